@@ -1,0 +1,32 @@
+# kelb_library(NAME DEPS dep...): one library per folder, built from the
+# folder's *.cpp files; the folder's *_test.cpp files make NAME_test, a
+# GoogleTest binary registered with CTest.
+function(kelb_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(lib_sources "")
+  set(test_sources "")
+  foreach(src IN LISTS all_sources)
+    if(src MATCHES "_test\\.cpp$")
+      list(APPEND test_sources ${src})
+    elseif(NOT src MATCHES "_main\\.cpp$")
+      list(APPEND lib_sources ${src})
+    endif()
+  endforeach()
+  if(NOT lib_sources)
+    # A folder whose code has not been written yet still gives a library.
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${empty} "")
+    set(lib_sources ${empty})
+  endif()
+  add_library(${name} STATIC ${lib_sources})
+  target_include_directories(${name} PUBLIC ${KELB_ROOT})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(test_sources)
+    add_executable(${name}_test ${test_sources})
+    target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+    gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 120
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  endif()
+endfunction()

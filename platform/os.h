@@ -1,0 +1,49 @@
+// The operating system as the system's programs see it: PC-style file names
+// resolved against the Linux file system, ProgramDirectory, error numbers in
+// the PC's numbering, small text files with CR LF line ends, and the
+// run-time error report.
+#ifndef PLATFORM_OS_H_
+#define PLATFORM_OS_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The directory of the running executable, with a trailing "/".
+const std::string& ProgramDirectory();
+
+// Turns a system file name ("X:\DIR\ACME.EMR", "dir/acme.emr") into a path on
+// this machine: "\" and "/" separate directories, a drive names the root;
+// each component is matched exactly, then without regard to case, then (for
+// a component of exactly 8 characters before any extension) as the prefix
+// of the one entry that starts with it. Components that match nothing are
+// kept as given, so a new file is created under the name as given.
+std::string ResolveName(std::string_view system_name);
+
+// Maps errno to the PC error numbers of the error-text table where one fits
+// (not found 2, path not found 3, too many open files 4, access denied 5,
+// bad handle 6, no memory 8); anything else gives 5.
+int PcErrorFromErrno(int errno_value);
+
+// Small text files. Reading yields nullopt when the file cannot be opened;
+// lines are split on CR LF or LF, a last line without an end included.
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
+// Writes lines each ended by CR LF, replacing the file. False when the file
+// cannot be created.
+bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
+
+// The text of an error number from the system's error-text table (operating
+// system 1..17, run-time 100..106 and 200..204, the store's 1000..1005);
+// empty for numbers without a text.
+std::string ErrorText(int number);
+
+// The run-time error report: restores the terminal, writes
+// "Runtime error N" and the table's text to standard error, exits non-zero.
+[[noreturn]] void RuntimeError(int number, std::string_view detail = {});
+
+}  // namespace platform
+
+#endif  // PLATFORM_OS_H_

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the system, makes the demo company in run/ if none is there, and
+# starts the payroll run module on it in this terminal.
+set -euo pipefail
+cd "$(dirname "$0")"
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build >/dev/null
+bin="$PWD/build/bin"
+mkdir -p run
+cd run
+exec "$bin/KELBWORK" "$(cat ../common/LAUNCH_CODE)"
