@@ -8,4 +8,5 @@ cmake --build build >/dev/null
 bin="$PWD/build/bin"
 mkdir -p run
 cd run
-exec "$bin/KELBWORK" "$(cat ../common/LAUNCH_CODE)"
+code=$(sed -n 's/.*kLaunchCode\[\] = "\([0-9]*\)".*/\1/p' ../common/launch_code.h)
+exec "$bin/KELBWORK" "$code"
