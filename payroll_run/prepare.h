@@ -1,0 +1,64 @@
+// Prepare: starts a new pay period for the company in the work file. Clears
+// every employee's period figures, and the month (and quarter) totals when
+// the working date has moved into the next month, then remembers the date
+// in the company's MPD file. Called from KELBWORK's menu (Prepare, key 11).
+#ifndef PAYROLL_RUN_PREPARE_H_
+#define PAYROLL_RUN_PREPARE_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "payroll_data/records.h"
+
+namespace payroll_run {
+
+// MPD file: W + ".MPD", one text line holding the working date of the last
+// completed preparation, "MM/DD/YY", CR LF ended. Only the first 8
+// characters of the line are read.
+struct LastPrepare {
+  std::string date;  // "00/00/00" when there is no MPD file
+  int month = 12;    // 12 when there is no MPD file; 0 when not a number
+};
+
+// Clearing levels: 1 the period fields; 2 also the month totals; 3 also the
+// quarter totals.
+constexpr int kClearPeriod = 1;
+constexpr int kClearMonth = 2;
+constexpr int kClearQuarter = 3;
+
+// The name of the company's MPD file for work-file name `work_file`.
+std::string MpdFileName(std::string_view work_file);
+
+// The two values of an MPD file's first line; nullopt when the file is
+// missing. The month is the number in the line's first two characters
+// (leading blanks skipped), 0 when they hold no number.
+LastPrepare ParseLastPrepare(const std::optional<std::string>& first_line);
+
+// Reads W + ".MPD". A file that exists but cannot be read stops the module
+// with the run-time error report.
+LastPrepare ReadLastPrepare(std::string_view work_file);
+
+// The level rule: 2 or 3 only when the first two characters of the working
+// date are the month after `last_month` (3 when that month opens a quarter);
+// 1 otherwise, and always for a last month outside 1..11.
+int LevelFor(int last_month, std::string_view working_date);
+
+// Reads the MPD file, applies the level rule and, for level 2 or 3, writes
+// the level's message at column 23, row 13 (regular colours, cursor kept).
+int ClearingLevel(std::string_view work_file, std::string_view working_date);
+
+// Clears the fields of `level` in one record: the Current members (except
+// RegularHours.Current) from level 1, MTD from level 2, QTD at level 3.
+// YTD members and every other field are left as they are.
+void ClearForLevel(payroll::EmployeeRecord& record, int level);
+
+// The Prepare command: opens the employee files (on failure: error tone, the
+// "Employee files missing" line on row 25, a key, and nothing changes),
+// clears every record in use at the level found, writes the MPD file last,
+// closes the files and removes the level's message. Store failures are fatal.
+void PreparePeriod(std::string_view work_file, std::string_view working_date);
+
+}  // namespace payroll_run
+
+#endif  // PAYROLL_RUN_PREPARE_H_
