@@ -1,0 +1,89 @@
+#include "common/date.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+namespace common {
+namespace {
+
+TEST(IsLeapYear, CenturyRules) {
+  struct Case { int year; bool leap; };
+  const Case cases[] = {{1996, true}, {1993, false}, {1900, false}, {2000, true},
+                        {1600, true}, {2100, false}, {4000, false}, {2004, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.year);
+    EXPECT_EQ(c.leap, IsLeapYear(c.year));
+  }
+}
+
+TEST(IsValidDate, MonthsDaysAndLeapYears) {
+  struct Case { int month, day, year; bool valid; };
+  const Case cases[] = {
+      {2, 29, 0, false},  // 1900 is not a leap year
+      {2, 29, 96, true},  {2, 28, 0, true},   {2, 29, 4, true},   {2, 30, 96, false},
+      {13, 1, 93, false}, {4, 31, 93, false}, {0, 10, 93, false}, {6, 15, 93, true},
+      {1, 0, 93, false},  {12, 31, 99, true}, {1, 31, 80, true},  {9, 31, 80, false},
+      {11, 30, 80, true}, {8, 31, 80, true},  {7, 32, 80, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.month << "/" << c.day << "/" << c.year);
+    EXPECT_EQ(c.valid, IsValidDate(c.month, c.day, c.year));
+  }
+}
+
+class DateFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kelb-date-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  std::string Contents(const char* name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(DateFileTest, WritesOneCrLfLineAndReadsItBack) {
+  WriteDateFile(Path("KELB3.TDY"), "06/15/93");
+  EXPECT_EQ("06/15/93\r\n", Contents("KELB3.TDY"));
+  EXPECT_EQ("06/15/93", ReadDateFile(Path("KELB3.TDY")));
+}
+
+TEST_F(DateFileTest, ReaderCases) {
+  struct Case { const char* name; const char* contents; std::string expected; };
+  const Case cases[] = {
+      {"missing", nullptr, "01/01/80"},
+      {"LF line end", "12/31/92\n", "12/31/92"},
+      {"no line end", "03/04/95", "03/04/95"},
+      {"only the first line", "03/04/95\r\n01/02/03\r\n", "03/04/95"},
+      {"cut to 20 characters", "0123456789ABCDEFGHIJKLMNOP\r\n", "0123456789ABCDEFGHIJ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Path("KELB3.TDY"));
+    if (c.contents) std::ofstream(Path("KELB3.TDY"), std::ios::binary) << c.contents;
+    EXPECT_EQ(c.expected, ReadDateFile(Path("KELB3.TDY")));
+  }
+}
+
+TEST(ClockDate, HasTheWorkingDateShape) {
+  const std::string date = ClockDate();
+  ASSERT_EQ(8u, date.size());
+  EXPECT_EQ('/', date[2]);
+  EXPECT_EQ('/', date[5]);
+  EXPECT_TRUE(IsValidDate(std::stoi(date.substr(0, 2)), std::stoi(date.substr(3, 2)),
+                          std::stoi(date.substr(6, 2))));
+}
+
+}  // namespace
+}  // namespace common

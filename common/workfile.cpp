@@ -1,0 +1,130 @@
+// KELB3.FIL: one line holding the work-file name (at most 80 characters),
+// ended by CR LF. Written in the current directory, read from the program's
+// directory; a file that cannot be opened means "KELB".
+#include "common/workfile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/os.h"
+
+namespace common {
+namespace {
+
+constexpr std::size_t kFilePartMaxLength = 12;
+constexpr std::size_t kDirectoryPartMaxLength = 60;
+constexpr std::size_t kBaseMaxLength = 8;       // before the "."
+constexpr std::size_t kExtensionMaxLength = 4;  // the "." and three more
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool HasDrive(std::string_view name) {
+  return name.size() >= 2 && name[1] == ':' &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
+std::string CleanComponent(std::string_view component) {
+  const std::size_t dot = component.find('.');
+  if (dot == std::string_view::npos) return std::string(component.substr(0, kBaseMaxLength));
+  std::string cleaned(component.substr(0, std::min(dot, kBaseMaxLength)));
+  cleaned += component.substr(dot, kExtensionMaxLength);
+  return cleaned;
+}
+
+}  // namespace
+
+std::string& WorkFileName() {
+  static std::string name = kDefaultWorkFileName;
+  return name;
+}
+
+std::string CleanPath83(std::string_view name) {
+  std::string cleaned;
+  if (HasDrive(name)) {
+    cleaned.assign(name.substr(0, 2));
+    name.remove_prefix(2);
+  }
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = start;
+    while (end < name.size() && !IsSeparator(name[end])) ++end;
+    cleaned += CleanComponent(name.substr(start, end - start));
+    if (end == name.size()) break;
+    cleaned += name[end];
+    start = end + 1;
+  }
+  return cleaned;
+}
+
+std::string RemoveForbiddenCharacters(std::string_view name) {
+  static constexpr std::string_view kForbidden = " \"+,.;<=>[]|";
+  std::string kept;
+  for (char c : name) {
+    if (kForbidden.find(c) == std::string_view::npos) kept += c;
+  }
+  return kept;
+}
+
+std::string ReduceToWorkFileName(std::string_view full_name) {
+  const std::size_t last_separator = full_name.find_last_of("\\/:");
+  const std::size_t file_start = last_separator == std::string_view::npos ? 0 : last_separator + 1;
+
+  std::string_view file_part = full_name.substr(file_start);
+  file_part = file_part.substr(0, std::min(file_part.find('.'), kFilePartMaxLength));
+
+  // The directory keeps its final separator only where dropping it would
+  // change the directory: a root ("\", "C:\") or a bare drive ("C:").
+  std::string directory(full_name.substr(0, file_start));
+  char separator = '\\';
+  if (!directory.empty() && IsSeparator(directory.back())) {
+    const bool is_root = directory.size() == 1 || directory[directory.size() - 2] == ':';
+    separator = directory.back();
+    if (!is_root) directory.pop_back();
+  }
+  directory = directory.substr(0, kDirectoryPartMaxLength);
+
+  // Joined with a separator whenever the directory does not already end in
+  // one (or in a drive's ":"), so "\PAY" and "ACME" make "\PAY\ACME".
+  std::string name = directory;
+  if (!name.empty() && !IsSeparator(name.back()) && name.back() != ':') name += separator;
+  name += file_part;
+  name = name.substr(0, kWorkFileNameMaxLength);
+
+  // A drive given twice ("C:C:\DATA\SHOP") is given once.
+  if (name.size() >= 4 && name[1] == ':' && name.compare(0, 2, name, 2, 2) == 0) name.erase(0, 2);
+  return name;
+}
+
+std::string PatternExtension(std::string_view pattern) {
+  std::string extension;
+  for (char c : pattern.substr(std::min<std::size_t>(1, pattern.size()))) {
+    if (c != ' ') extension += c;
+  }
+  return extension.substr(0, kExtensionMaxLength);
+}
+
+bool SystemFileExists(const std::string& system_name) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(platform::ResolveName(system_name), error);
+}
+
+std::string ReadWorkFileFile(const std::string& path) {
+  std::optional<std::vector<std::string>> lines = platform::ReadTextLines(path);
+  if (!lines || lines->empty() || lines->front().empty()) return kDefaultWorkFileName;
+  return lines->front().substr(0, kWorkFileNameMaxLength);
+}
+
+void ReadWorkFileName() {
+  WorkFileName() =
+      ReadWorkFileFile(platform::ResolveName(platform::ProgramDirectory() + kWorkFileFileName));
+}
+
+void WriteWorkFileName(const std::string& name) {
+  // Creating can fail (a read-only directory): the choice still holds for
+  // this run, so nothing is said.
+  platform::WriteTextLines(platform::ResolveName(kWorkFileFileName), {name});
+}
+
+}  // namespace common
