@@ -200,11 +200,21 @@ void WaitForAnyKey() { (void)ReadKey(); }
 bool KeyWaiting() { return TheBackend().KeyWaiting(); }
 void Present() { TheBackend().Present(TheScreen()); }
 void ErrorTone() { Tone(440, 250); }
+
+// A sound or a pause belongs to what is on the screen at that moment (a
+// refusal box, a timed message), so the screen is shown first.
 void Tone(int frequency_hz, int duration_ms) {
+  Present();
   TheBackend().PlaySound(Sound{SoundKind::kTone, frequency_hz, duration_ms});
 }
-void Bell() { TheBackend().PlaySound(Sound{SoundKind::kBell, 0, 0}); }
-void Delay(int milliseconds) { TheBackend().Delay(milliseconds); }
+void Bell() {
+  Present();
+  TheBackend().PlaySound(Sound{SoundKind::kBell, 0, 0});
+}
+void Delay(int milliseconds) {
+  Present();
+  TheBackend().Delay(milliseconds);
+}
 char DisplayKind() { return TheBackend().DisplayKind(); }
 
 void ClearScreen(std::uint8_t attr) {
@@ -222,6 +232,12 @@ void SetCursor(int column, int row) {
 }
 
 void ShowCursor(bool visible) { TheScreen().cursor_visible = visible; }
+
+void SetCursorShape(int start_line, int end_line) {
+  (void)end_line;
+  // Bit 5 of the start line is the hardware's cursor-off form (32, 0).
+  TheScreen().cursor_visible = (start_line & 0x20) == 0;
+}
 
 // ---------------------------------------------------------------- TestBackend
 

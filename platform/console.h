@@ -144,6 +144,9 @@ char DisplayKind();
 void ClearScreen(std::uint8_t attr);
 void SetCursor(int column, int row);
 void ShowCursor(bool visible);
+// The PC's cursor shape as start and end scan lines. A terminal cursor has no
+// shape: the cursor-off form (start line 32) hides it, any other shows it.
+void SetCursorShape(int start_line, int end_line);
 
 // Terminal backend (ncursesw). Takes the terminal, installs the handlers
 // that restore it on exit, SIGTERM, SIGHUP and SIGINT, and waits while the

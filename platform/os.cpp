@@ -1,0 +1,284 @@
+// PC-style names resolved against the Linux file system, the PC's error
+// numbers, small CR LF text files and the run-time error report.
+#include "platform/os.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/console.h"
+
+namespace platform {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// The entry names of a directory, sorted so that a choice between entries
+// that differ only in case is the same on every run. Empty when the
+// directory cannot be read.
+std::vector<std::string> DirectoryEntries(const std::string& directory) {
+  std::vector<std::string> names;
+  struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+  };
+  std::unique_ptr<DIR, DirCloser> dir(opendir(directory.c_str()));
+  if (!dir) return names;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The 8.3 cleaning cuts a name to 8 characters before its first "." and the
+// extension to the dot and 3 more, so a cut component stands for any entry
+// whose base starts with its 8 characters and whose extension starts with its
+// extension. Only a single such entry counts; with two the name is ambiguous.
+std::optional<std::string> MatchCutName(const std::vector<std::string>& entries,
+                                        std::string_view component) {
+  const std::size_t dot = component.find('.');
+  const std::string_view base = component.substr(0, dot);
+  if (base.size() != 8) return std::nullopt;
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : component.substr(dot);
+  std::optional<std::string> found;
+  for (const std::string& entry : entries) {
+    const std::string_view name = entry;
+    const std::size_t entry_dot = name.find('.');
+    const std::string_view entry_base = name.substr(0, entry_dot);
+    if (!StartsWithNoCase(entry_base, base)) continue;
+    if (!extension.empty()) {
+      if (entry_dot == std::string_view::npos) continue;
+      if (!StartsWithNoCase(name.substr(entry_dot), extension)) continue;
+    }
+    if (found) return std::nullopt;
+    found = entry;
+  }
+  return found;
+}
+
+// The real name of one component inside `directory`, or nullopt.
+std::optional<std::string> MatchComponent(const std::string& directory, const std::string& component) {
+  const std::string prefix = directory.empty() ? std::string() : directory;
+  if (Exists(prefix + component)) return component;
+  const std::vector<std::string> entries = DirectoryEntries(directory.empty() ? "." : directory);
+  for (const std::string& entry : entries) {
+    if (EqualNoCase(entry, component)) return entry;
+  }
+  return MatchCutName(entries, component);
+}
+
+struct ErrorTextEntry {
+  int number;
+  const char* text;
+};
+
+constexpr ErrorTextEntry kErrorTexts[] = {
+    {1, "Invalid DOS function code"},
+    {2, "File not found"},
+    {3, "Path not found"},
+    {4, "Too many open files"},
+    {5, "File access denied"},
+    {6, "Invalid file handle"},
+    {8, "Not enough memory"},
+    {12, "Invalid file access code"},
+    {15, "Invalid drive number"},
+    {16, "Cannot remove current directory"},
+    {17, "Cannot rename across drives"},
+    {100, "Disk read error"},
+    {101, "Disk write error"},
+    {102, "File not assigned"},
+    {103, "File not open"},
+    {104, "File not open for input"},
+    {105, "File not open for output"},
+    {106, "Invalid numeric format"},
+    {200, "Division by zero"},
+    {201, "Range check error"},
+    {202, "Stack overflow error"},
+    {203, "Heap overflow error"},
+    {204, "Invalid pointer operation"},
+    {1000, "Record size is greater than MaxDataRecSize"},
+    {1001, "Record size is too small"},
+    {1002, "Key length is greater than MaxKeyLen"},
+    {1003, "Data File created with different record size"},
+    {1004, "Index File created with different key or page size"},
+    {1005, "Not enough memory to run this program"},
+};
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+}  // namespace
+
+const std::string& ProgramDirectory() {
+  static const std::string directory = [] {
+    std::string path(4096, '\0');
+    const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    // Without a program path names are looked up in the current directory.
+    if (length <= 0) return std::string();
+    path.resize(static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return path.substr(0, slash + 1);
+  }();
+  return directory;
+}
+
+std::string ResolveName(std::string_view system_name) {
+  std::string_view rest = system_name;
+  std::string resolved;
+  bool absolute = false;
+  if (rest.size() >= 2 && rest[1] == ':' &&
+      ((rest[0] >= 'A' && rest[0] <= 'Z') || (rest[0] >= 'a' && rest[0] <= 'z'))) {
+    absolute = true;  // every drive is the one file system's root
+    rest.remove_prefix(2);
+  }
+  if (!rest.empty() && IsSeparator(rest.front())) absolute = true;
+  if (absolute) resolved = "/";
+
+  // Once a directory is missing, everything below it is new: keep the rest
+  // as given without scanning.
+  bool still_matching = true;
+  bool first = true;
+  std::size_t pos = 0;
+  while (pos <= rest.size()) {
+    std::size_t end = pos;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    const std::string component(rest.substr(pos, end - pos));
+    pos = end + 1;
+    if (component.empty()) {
+      if (end >= rest.size()) break;
+      continue;
+    }
+    if (!first && resolved.back() != '/') resolved += '/';
+    first = false;
+    if (still_matching && component != "." && component != "..") {
+      std::optional<std::string> real = MatchComponent(resolved, component);
+      if (real) {
+        resolved += *real;
+        continue;
+      }
+      still_matching = false;
+    }
+    resolved += component;
+  }
+  return resolved;
+}
+
+int PcErrorFromErrno(int errno_value) {
+  switch (errno_value) {
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EBADF:
+      return 6;
+    case ENOMEM:
+      return 8;
+    default:
+      return 5;
+  }
+}
+
+std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::nullopt;
+  struct stat info;
+  if (fstat(fileno(file.get()), &info) == 0 && S_ISDIR(info.st_mode)) return std::nullopt;
+
+  std::string content;
+  char buffer[4096];
+  std::size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) content.append(buffer, count);
+  if (std::ferror(file.get())) RuntimeError(100, path);
+
+  // A Ctrl-Z ends a PC text file; what follows it is not text.
+  const std::size_t eof_mark = content.find('\x1A');
+  if (eof_mark != std::string::npos) content.resize(eof_mark);
+
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    const bool has_end = end != std::string::npos;
+    if (!has_end) end = content.size();
+    std::string line = content.substr(start, end - start);
+    if (has_end && !line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
+  FilePtr file(std::fopen(path.c_str(), "wb"));
+  if (!file) return false;
+  for (const std::string& line : lines) {
+    if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size() ||
+        std::fwrite("\r\n", 1, 2, file.get()) != 2) {
+      RuntimeError(101, path);
+    }
+  }
+  if (std::fflush(file.get()) != 0) RuntimeError(101, path);
+  std::FILE* raw = file.release();
+  if (std::fclose(raw) != 0) RuntimeError(101, path);
+  return true;
+}
+
+std::string ErrorText(int number) {
+  for (const ErrorTextEntry& entry : kErrorTexts) {
+    if (entry.number == number) return entry.text;
+  }
+  return std::string();
+}
+
+void RuntimeError(int number, std::string_view detail) {
+  RestoreTerminal();
+  std::string message = "Runtime error " + std::to_string(number);
+  const std::string text = ErrorText(number);
+  if (!text.empty()) message += ": " + text;
+  if (!detail.empty()) message += " (" + std::string(detail) + ")";
+  message += '\n';
+  std::fputs(message.c_str(), stderr);
+  std::fflush(stderr);
+  // Exit statuses are 8 bits wide; a number that does not fit still ends with
+  // a failure status.
+  std::exit(number > 0 && number < 256 ? number : 1);
+}
+
+}  // namespace platform
