@@ -319,9 +319,11 @@ std::string Utf8ToCp437(std::string_view text) {
       cp = (cp << 6) | (next & 0x3F);
     }
     if (!valid) {
-      // A broken sequence costs one byte and one '?', then decoding resumes.
+      // A broken sequence becomes one '?': its lead byte and the
+      // continuation bytes that follow it are dropped together.
       out.push_back('?');
       ++i;
+      for (int k = 0; k < 3 && i < text.size() && (static_cast<std::uint8_t>(text[i]) & 0xC0) == 0x80; ++k) ++i;
       continue;
     }
     const int ch = UnicodeToCp437(cp);

@@ -1,0 +1,181 @@
+#include "platform/os.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A scratch directory that is also the current directory, so names resolve
+// the way the programs see them: relative to where the operator works.
+class OsFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::path(::testing::TempDir()) / ("os_test_" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    old_directory_ = fs::current_path();
+    fs::current_path(root_);
+  }
+  void TearDown() override {
+    fs::current_path(old_directory_);
+    fs::remove_all(root_);
+  }
+  fs::path root_;
+  fs::path old_directory_;
+};
+
+TEST_F(OsFiles, ResolveNameMatchesEachComponent) {
+  fs::create_directories("data");
+  WriteBytes("data/acme.emr", "");
+  WriteBytes("data/Mixed.Dat", "");
+  fs::create_directories("longdirectoryname");
+  WriteBytes("longdirectoryname/longcompanyname.emr", "");
+  WriteBytes("longdirectoryname/longcompanyname.dat", "");
+  fs::create_directories("payroll2024");
+  fs::create_directories("payroll2025");
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"data/acme.emr", "data/acme.emr"},                   // exact
+      {"DATA\\ACME.EMR", "data/acme.emr"},                  // case-insensitive
+      {"data\\MIXED.DAT", "data/Mixed.Dat"},
+      {"LONGDIRE\\LONGCOMP.EMR", "longdirectoryname/longcompanyname.emr"},  // cut to 8.3
+      {"longdire/LONGCOMP.DAT", "longdirectoryname/longcompanyname.dat"},
+      {"LONGDIRE\\LONGCOMP.IXC", "longdirectoryname/LONGCOMP.IXC"},  // extension differs
+      {"LONGDIRE\\LONGCOMP", "longdirectoryname/LONGCOMP"},          // two entries fit
+      {"PAYROLL2\\X.DAT", "PAYROLL2/X.DAT"},                         // ambiguous prefix
+      {"LONGDIR\\A.EMR", "LONGDIR/A.EMR"},                           // only 8 characters cut
+      {"DATA\\NEW.EMR", "data/NEW.EMR"},                             // new file
+      {"NODIR\\SUB\\X.EMR", "NODIR/SUB/X.EMR"},                      // new directories
+      {"DATA\\\\ACME.EMR", "data/acme.emr"},                         // doubled separator
+      {"ACME", "ACME"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, ResolveName(c.name));
+  }
+}
+
+TEST_F(OsFiles, DriveNamesTheRoot) {
+  fs::create_directories("Data");
+  WriteBytes("Data/acme.emr", "");
+  const std::string root = root_.string();
+  EXPECT_EQ(root + "/Data/acme.emr", ResolveName("C:" + root + "\\DATA\\ACME.EMR"));
+  EXPECT_EQ(root + "/Data/acme.emr", ResolveName(root + "/data/ACME.EMR"));
+  EXPECT_EQ("/", ResolveName("c:\\"));
+}
+
+TEST_F(OsFiles, WriteTextLinesEndsEveryLineWithCrLf) {
+  ASSERT_TRUE(WriteTextLines("KELB3.FIL", {"ACME", "", "last"}));
+  EXPECT_EQ("ACME\r\n\r\nlast\r\n", ReadBytes("KELB3.FIL"));
+  ASSERT_TRUE(WriteTextLines("KELB3.FIL", {"B"}));  // replaces, never appends
+  EXPECT_EQ("B\r\n", ReadBytes("KELB3.FIL"));
+  EXPECT_FALSE(WriteTextLines("nodir/KELB3.FIL", {"x"}));
+}
+
+TEST_F(OsFiles, ReadTextLinesAcceptsCrLfLfAndAnOpenLastLine) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb", {"a", "b"}},
+      {"a\r\n\r\nb\n", {"a", "", "b"}},
+      {"", {}},
+      {"\r\n", {""}},
+      {"one\r\n\x1A", {"one"}},  // PC end-of-file mark
+      {"x\ry\n", {"x\ry"}},      // a lone CR is part of the line
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    WriteBytes("T.TXT", c.bytes);
+    const auto lines = ReadTextLines("T.TXT");
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(c.lines, *lines);
+  }
+}
+
+TEST_F(OsFiles, ReadTextLinesGivesNothingForMissingFileOrDirectory) {
+  EXPECT_FALSE(ReadTextLines("MISSING.TXT").has_value());
+  fs::create_directories("ADIR");
+  EXPECT_FALSE(ReadTextLines("ADIR").has_value());
+}
+
+TEST(ErrorText, TableEntriesAndGaps) {
+  struct Case {
+    int number;
+    std::string text;
+  };
+  const Case cases[] = {
+      {2, "File not found"},
+      {17, "Cannot rename across drives"},
+      {101, "Disk write error"},
+      {106, "Invalid numeric format"},
+      {204, "Invalid pointer operation"},
+      {1003, "Data File created with different record size"},
+      {1005, "Not enough memory to run this program"},
+      {0, ""},
+      {7, ""},
+      {150, ""},
+      {1006, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(c.text, ErrorText(c.number));
+  }
+}
+
+TEST(PcErrorFromErrno, MapsToThePcNumbers) {
+  struct Case {
+    int errno_value;
+    int pc_error;
+  };
+  const Case cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5},
+                        {EBADF, 6},  {ENOMEM, 8},  {EIO, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errno_value);
+    EXPECT_EQ(c.pc_error, PcErrorFromErrno(c.errno_value));
+  }
+}
+
+TEST(RuntimeError, ReportsOnStandardErrorAndFails) {
+  EXPECT_EXIT(RuntimeError(100, "KELB3.FIL"), ::testing::ExitedWithCode(100),
+              "Runtime error 100: Disk read error \\(KELB3.FIL\\)");
+  EXPECT_EXIT(RuntimeError(150), ::testing::ExitedWithCode(150), "Runtime error 150\n");
+  // Exit statuses have 8 bits; larger numbers still end with a failure.
+  EXPECT_EXIT(RuntimeError(1005), ::testing::ExitedWithCode(1), "Runtime error 1005: Not enough memory");
+}
+
+TEST(ProgramDirectory, HoldsTheRunningProgram) {
+  const std::string& directory = ProgramDirectory();
+  ASSERT_FALSE(directory.empty());
+  EXPECT_EQ('/', directory.back());
+  EXPECT_TRUE(fs::exists(directory + "platform_test"));
+}
+
+}  // namespace
+}  // namespace platform
