@@ -1,0 +1,306 @@
+#include "payroll_data/demo_company.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "common/store/store.h"
+#include "payroll_data/employee_files.h"
+
+namespace payroll {
+namespace {
+
+// One bracket: annual lower bound, tax up to the bound, percent above it.
+struct Bracket {
+  double over;
+  double base_tax;
+  double percent;
+};
+
+template <int N>
+BracketBlock<N> Block(std::initializer_list<Bracket> brackets) {
+  BracketBlock<N> block{};
+  int j = 0;
+  for (const Bracket& b : brackets) {
+    if (j == N) break;
+    block.Over[j] = b.over;
+    block.BaseTax[j] = b.base_tax;
+    block.Percent[j] = b.percent;
+    ++j;
+  }
+  return block;
+}
+
+template <int N>
+void SetPadded(ShortString<N>& field, std::string_view text) {
+  std::string padded(text.substr(0, N));
+  padded.resize(N, ' ');
+  field = padded;
+}
+
+template <int N>
+void Set(ShortString<N>& field, std::string_view text) {
+  field = text;
+}
+
+void SetDeductions(EmployeeRecord& e, std::initializer_list<double> amounts) {
+  int i = 0;
+  for (double amount : amounts) e.StandingDeductions[i++] = amount;
+}
+
+}  // namespace
+
+FederalTaxTable DemoFederalTable() {
+  FederalTaxTable t{};
+  t.FedAllowance = 4200.00;
+  t.MedicareRate = 1.45;
+  t.MedicareWageBase = 999999999.00;  // no Medicare wage base: above any wage
+  t.FicaRate = 6.2;
+  t.FicaWageBase = 132900.00;
+  t.FedSingleTable = Block<kFederalBrackets>({{0, 0, 0},
+                                              {3800, 0, 10},
+                                              {13500, 970.00, 12},
+                                              {43275, 4543.00, 22},
+                                              {88000, 14382.50, 24},
+                                              {164525, 32748.50, 32},
+                                              {207900, 46628.50, 35},
+                                              {514500, 153938.50, 37}});
+  t.FedMarriedTable = Block<kFederalBrackets>({{0, 0, 0},
+                                               {11800, 0, 10},
+                                               {31200, 1940.00, 12},
+                                               {90750, 9086.00, 22},
+                                               {180200, 28765.00, 24},
+                                               {333250, 65497.00, 32},
+                                               {420000, 93257.00, 35},
+                                               {624150, 164709.50, 37}});
+  return t;
+}
+
+StateTaxTable DemoStateTable() {
+  StateTaxTable t{};
+  Set(t.StateCode, "CA");
+  Set(t.HasSdi, "Y");
+  Set(t.HasIncomeTax, "Y");
+  Set(t.TaxMethod, "T");
+  Set(t.TaxBase, "G");
+  t.SdiRate = 1.0;
+  t.SdiWageBase = 118371.00;
+  Set(t.HasWageLimit, "N");
+  t.CaEstDeductionAllowance = 1000.00;
+  t.CaStdDeductionLow = 4401.00;
+  t.CaStdDeductionHigh = 8802.00;
+  t.CaCreditsSingle = {Real(0.0), Real(122.10), Real(244.20), Real(122.10)};
+  t.CaCreditsMarried = {Real(0.0), Real(122.10), Real(244.20), Real(122.10)};
+  t.SingleTable = Block<kStateBrackets>({{0, 0, 1.1},
+                                         {8809, 96.90, 2.2},
+                                         {20883, 362.53, 4.4},
+                                         {32960, 893.92, 6.6},
+                                         {45753, 1738.26, 8.8},
+                                         {57824, 2800.51, 10.23},
+                                         {295373, 27101.77, 11.33},
+                                         {354445, 33794.63, 12.43},
+                                         {590742, 63166.35, 13.53},
+                                         {1000000, 118538.96, 14.63}});
+  t.MarriedTable = Block<kStateBrackets>({{0, 0, 1.1},
+                                          {17618, 193.80, 2.2},
+                                          {41766, 725.06, 4.4},
+                                          {65920, 1787.84, 6.6},
+                                          {91506, 3476.52, 8.8},
+                                          {115648, 5601.02, 10.23},
+                                          {590746, 54203.55, 11.33},
+                                          {708890, 67589.27, 12.43},
+                                          {1000000, 103774.24, 13.53},
+                                          {1181484, 128329.03, 14.63}});
+  t.HeadOfHouseholdTable = Block<kStateBrackets>({{0, 0, 1.1},
+                                                  {17629, 193.92, 2.2},
+                                                  {41768, 724.98, 4.4},
+                                                  {53843, 1256.28, 6.6},
+                                                  {66636, 2100.62, 8.8},
+                                                  {78710, 3163.13, 10.23},
+                                                  {401705, 36205.52, 11.33},
+                                                  {482047, 45308.27, 12.43},
+                                                  {803410, 85253.69, 13.53},
+                                                  {1000000, 111852.32, 14.63}});
+  return t;
+}
+
+LocalTaxTable DemoLocalTable() {
+  LocalTaxTable t{};
+  Set(t.HasIncomeTax, "N");  // California cities levy no wage income tax
+  Set(t.HasWageLimit, "N");
+  return t;
+}
+
+EmployerRecord DemoEmployer() {
+  EmployerRecord e{};
+  Set(e.EmployerName, "Harbor Hardware & Supply Co.");
+  Set(e.EmployerStreet, "1250 Harbor Boulevard");
+  Set(e.EmployerCity, "Oakland");
+  Set(e.EmployerState, "CA");
+  Set(e.EmployerZip, "94607");
+  Set(e.FederalTaxId, "94-0000001");
+  Set(e.StateTaxId, "000-0000-1");
+  const char* deductions[6] = {"Medical",    "Retirement Fund", "Savings Bonds",
+                               "Union Dues", "(Expenses)",      "(Non Employee Pay)"};
+  for (int i = 0; i < 6; ++i) Set(e.DeductionLabels[i], deductions[i]);
+  const char* costs[10] = {"Administration", "Sales",     "Office Help", "Warehouse",
+                           "Delivery",       "Repairs",   "Purchasing",  "Cleaning",
+                           "Seasonal Help",  "Non Employee Worker"};
+  for (int i = 0; i < 10; ++i) Set(e.CostLabels[i], costs[i]);
+  return e;
+}
+
+EmployeeRecord NewEmployee(std::string_view code, std::string_view first_name,
+                           std::string_view last_name, char pay_type) {
+  EmployeeRecord e{};
+  SetPadded(e.EmployeeNo, code);
+  SetPadded(e.FirstName, first_name);
+  SetPadded(e.LastName, last_name);
+  Set(e.DateLastPaid, "00/00/00");
+  e.PayPeriods = 52;
+  Set(e.PayType, std::string_view(&pay_type, 1));
+  Set(e.FedMaritalStatus, "S");
+  Set(e.StateMaritalStatus, "S");
+  for (Flag* flag : {&e.FicaExempt, &e.FedExempt, &e.StateExempt, &e.LocalExempt, &e.SdiExempt}) {
+    Set(*flag, "N");
+  }
+  return e;
+}
+
+std::vector<EmployeeRecord> DemoEmployees() {
+  std::vector<EmployeeRecord> list;
+
+  EmployeeRecord e = NewEmployee("10001", "Maria", "Lopez", 'H');
+  e.PayRate = 18.50;
+  e.OvertimeRateOne = 27.75;
+  e.RateTwo = 37.00;
+  e.RegularHours.Current = 40.0;
+  e.FedExemptions = 1;
+  e.StateExemptions = 1;
+  SetDeductions(e, {25.00});
+  list.push_back(e);
+
+  e = NewEmployee("10002", "James", "Carter", 'S');
+  e.PayPeriods = 24;
+  e.PayRate = 2400.00;
+  Set(e.FedMaritalStatus, "M");
+  Set(e.StateMaritalStatus, "M");
+  e.FedExemptions = 3;
+  e.StateExemptions = 3;
+  e.StateExtraAllowances = 1;
+  e.AddlFedWithholding = 10.00;
+  SetDeductions(e, {60.00, 120.00, 25.00});
+  list.push_back(e);
+
+  e = NewEmployee("10003", "Linda", "Nguyen", 'C');
+  e.PayPeriods = 26;
+  e.PayRate = 400.00;
+  SetDeductions(e, {0.00, 50.00});
+  list.push_back(e);
+
+  e = NewEmployee("10004", "Robert", "Smith", 'H');
+  e.PayPeriods = 26;
+  e.PayRate = 22.00;
+  e.OvertimeRateOne = 33.00;
+  e.RateTwo = 44.00;
+  e.RegularHours.Current = 80.0;
+  Set(e.FedMaritalStatus, "M");
+  Set(e.StateMaritalStatus, "M");
+  e.FedExemptions = 2;
+  e.StateExemptions = 2;
+  SetDeductions(e, {45.00, 0.00, 0.00, 15.00});
+  list.push_back(e);
+
+  e = NewEmployee("10005", "Susan", "Park", 'S');
+  e.PayPeriods = 12;
+  e.PayRate = 5200.00;
+  Set(e.StateMaritalStatus, "H");
+  e.FedExemptions = 1;
+  e.StateExemptions = 2;
+  e.AddlStateWithholding = 15.00;
+  SetDeductions(e, {80.00, 260.00});
+  list.push_back(e);
+
+  // A contractor paid through deduction 6 as a credit; no withholding.
+  e = NewEmployee("10006", "David", "Chen", 'N');
+  e.PayPeriods = 12;
+  for (Flag* flag : {&e.FicaExempt, &e.FedExempt, &e.StateExempt, &e.LocalExempt, &e.SdiExempt}) {
+    Set(*flag, "Y");
+  }
+  SetDeductions(e, {0.00, 0.00, 0.00, 0.00, 0.00, -1500.00});
+  list.push_back(e);
+
+  // Taken off the active payroll; stays on file until the year-end removal.
+  e = NewEmployee("10007", "Karen", "White", 'U');
+  e.PayRate = 17.00;
+  e.FedExemptions = 1;
+  e.StateExemptions = 1;
+  list.push_back(e);
+
+  // Part-time student exempt from income tax withholding.
+  e = NewEmployee("10008", "Thomas", "Brown", 'H');
+  e.PayRate = 15.50;
+  e.OvertimeRateOne = 23.25;
+  e.RateTwo = 31.00;
+  e.RegularHours.Current = 24.0;
+  Set(e.FedExempt, "Y");
+  Set(e.StateExempt, "Y");
+  SetDeductions(e, {0.00, 0.00, 0.00, 0.00, -20.00});
+  list.push_back(e);
+
+  return list;
+}
+
+bool WriteSingleRecordFile(const std::string& name, const void* record, int record_length) {
+  store::DataFile file;
+  store::MakeFile(file, name, record_length);
+  if (!store::StoreOk) return false;
+  std::int32_t record_number = 0;
+  store::AddRec(file, record_number, record);
+  store::CloseFile(file);
+  return true;
+}
+
+bool WriteEmployeeFiles(const std::string& work_file, const std::vector<EmployeeRecord>& employees) {
+  EmployeeFiles files;
+  if (!CreateEmployeeFiles(files, work_file)) return false;
+  bool all_added = true;
+  for (const EmployeeRecord& employee : employees) {
+    std::int32_t record_number = 0;
+    if (!AddEmployee(files, employee, record_number)) all_added = false;
+  }
+  CloseEmployeeFiles(files);
+  return all_added;
+}
+
+bool MakeDemoCompany(const std::string& work_file, const std::string& federal_table,
+                     std::string& error) {
+  const FederalTaxTable federal = DemoFederalTable();
+  const EmployerRecord employer = DemoEmployer();
+  const StateTaxTable state = DemoStateTable();
+  const LocalTaxTable local = DemoLocalTable();
+  struct Table {
+    std::string name;
+    const void* record;
+    int length;
+  };
+  // In the order the company file check wants them created.
+  const Table tables[] = {
+      {federal_table, &federal, kFederalTableLength},
+      {work_file + ".STX", &state, kStateTableLength},
+      {work_file + ".LTX", &local, kLocalTableLength},
+      {work_file + ".EMR", &employer, kEmployerRecordLength},
+  };
+  for (const Table& table : tables) {
+    if (!WriteSingleRecordFile(table.name, table.record, table.length)) {
+      error = "cannot create " + table.name;
+      return false;
+    }
+  }
+  if (!WriteEmployeeFiles(work_file, DemoEmployees())) {
+    error = "cannot create the employee files " + work_file + ".DAT/.IXC/.IXN";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace payroll

@@ -1,0 +1,123 @@
+#include "payroll_run/posting.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "common/colors.h"
+#include "payroll_data/employee_files.h"
+#include "payroll_run/calculation/round_to_cents.h"
+#include "platform/console.h"
+#include "platform/os.h"
+
+namespace payroll_run {
+namespace {
+
+using payroll::EmployeeRecord;
+using payroll::PeriodTotals;
+using store::Real;
+
+constexpr char kNoPostingDate[] = "00/00/00";
+constexpr int kQuestionColumn = 4;
+constexpr int kQuestionRow = 13;
+constexpr int kProgressColumn = 25;
+constexpr int kProgressRow = 12;
+constexpr int kClosingRow = 13;
+constexpr int kClosingWidth = 49;
+
+// Money: every sum is rounded to whole cents.
+constexpr PeriodTotals EmployeeRecord::*kMoneyTotals[] = {
+    &EmployeeRecord::RegularPay,    &EmployeeRecord::VacationPay,  &EmployeeRecord::BonusPay,
+    &EmployeeRecord::ReportedTips,  &EmployeeRecord::CollectedTips, &EmployeeRecord::FedTax,
+    &EmployeeRecord::StateTax,      &EmployeeRecord::FicaTax,      &EmployeeRecord::MedicareTax,
+    &EmployeeRecord::LocalTax,      &EmployeeRecord::SdiTax,       &EmployeeRecord::TotalDeductions,
+    &EmployeeRecord::NetPay,        &EmployeeRecord::CommissionPay,
+};
+// Hours keep their thousandths: sums are not rounded.
+constexpr PeriodTotals EmployeeRecord::*kHourTotals[] = {
+    &EmployeeRecord::RegularHours,     &EmployeeRecord::VacationHours,
+    &EmployeeRecord::OvertimeOneHours, &EmployeeRecord::OvertimeTwoHours,
+};
+
+// Adds each Current figure into one total column (MTD, QTD or YTD).
+void PostColumn(EmployeeRecord& record, Real PeriodTotals::*column,
+                std::array<Real, 6> EmployeeRecord::*deductions) {
+  for (PeriodTotals EmployeeRecord::*field : kMoneyTotals) {
+    PeriodTotals& totals = record.*field;
+    totals.*column = payroll::RoundToCents(double(totals.*column) + double(totals.Current));
+  }
+  for (std::size_t i = 0; i < record.DeductionsCurrent.size(); ++i) {
+    Real& total = (record.*deductions)[i];
+    total = payroll::RoundToCents(double(total) + double(record.DeductionsCurrent[i]));
+  }
+  for (PeriodTotals EmployeeRecord::*field : kHourTotals) {
+    PeriodTotals& totals = record.*field;
+    totals.*column = double(totals.*column) + double(totals.Current);
+  }
+}
+
+void ClearRowFrom(int column, int row) {
+  platform::TheScreen().Fill(column, row, platform::kColumns, row, common::Colors().Regular());
+}
+
+void WriteRegular(int column, int row, std::string_view text) {
+  platform::TheScreen().Write(column, row, text, common::Colors().Regular());
+}
+
+}  // namespace
+
+std::string AddMarkerFileName(std::string_view work_file) {
+  return std::string(work_file) + "." + "ADD";
+}
+
+std::string ReadAddMarker(std::string_view work_file) {
+  std::optional<std::vector<std::string>> lines =
+      platform::ReadTextLines(platform::ResolveName(AddMarkerFileName(work_file)));
+  if (!lines) return kNoPostingDate;
+  if (lines->empty()) return std::string();
+  return lines->front().substr(0, 8);
+}
+
+bool AskAddAgain(std::string_view work_file, std::string_view working_date) {
+  if (ReadAddMarker(work_file) != working_date) return true;
+  platform::ErrorTone();
+  WriteRegular(kQuestionColumn, kQuestionRow,
+               "It appears the totals were already added today do you want to ADD again?");
+  platform::Key key = platform::ReadKey();
+  bool again = std::toupper(key.ch) == 'Y';
+  ClearRowFrom(kQuestionColumn, kQuestionRow);
+  return again;
+}
+
+void PostRecord(EmployeeRecord& record) {
+  PostColumn(record, &PeriodTotals::MTD, &EmployeeRecord::DeductionsMTD);
+  PostColumn(record, &PeriodTotals::QTD, &EmployeeRecord::DeductionsQTD);
+  PostColumn(record, &PeriodTotals::YTD, &EmployeeRecord::DeductionsYTD);
+}
+
+void PostPeriod(store::DataFile& employee_data) {
+  payroll::ScanEmployees(employee_data, [&](std::int32_t record_number, EmployeeRecord& record) {
+    WriteRegular(kProgressColumn, kProgressRow, "Working on employee " + record.EmployeeNo.str());
+    platform::Present();
+    PostRecord(record);
+    store::PutRec(employee_data, record_number, &record);
+  });
+  const std::string blanks(kClosingWidth, ' ');
+  WriteRegular(kProgressColumn, kProgressRow, "Finished adding the totals." + std::string(22, ' '));
+  WriteRegular(kProgressColumn, kClosingRow, "Cleaning and closing files.");
+  platform::Present();
+  WriteRegular(kProgressColumn, kProgressRow, blanks);
+  WriteRegular(kProgressColumn, kClosingRow, blanks);
+}
+
+void WriteAddMarker(std::string_view work_file, std::string_view working_date) {
+  std::string name = platform::ResolveName(AddMarkerFileName(work_file));
+  errno = 0;
+  if (!platform::WriteTextLines(name, {std::string(working_date)})) {
+    platform::RuntimeError(errno != 0 ? platform::PcErrorFromErrno(errno) : 101, name);
+  }
+}
+
+}  // namespace payroll_run

@@ -1,0 +1,158 @@
+#include "payroll_run/prepare.h"
+
+#include <cerrno>
+#include <cstdint>
+
+#include "common/colors.h"
+#include "common/store/store.h"
+#include "payroll_data/employee_files.h"
+#include "platform/console.h"
+#include "platform/os.h"
+
+namespace payroll_run {
+namespace {
+
+using payroll::EmployeeRecord;
+using payroll::PeriodTotals;
+
+constexpr char kNoPrepareDate[] = "00/00/00";
+constexpr int kMessageColumn = 23;
+constexpr int kMessageRow = 13;
+
+// Every PeriodTotals field the preparation clears in all three columns.
+// RegularHours is missing on purpose: its Current member keeps the hours last
+// entered as the next period's starting value.
+constexpr PeriodTotals EmployeeRecord::*kClearedTotals[] = {
+    &EmployeeRecord::RegularPay,      &EmployeeRecord::VacationPay,
+    &EmployeeRecord::BonusPay,        &EmployeeRecord::ReportedTips,
+    &EmployeeRecord::CollectedTips,   &EmployeeRecord::FedTax,
+    &EmployeeRecord::StateTax,        &EmployeeRecord::FicaTax,
+    &EmployeeRecord::MedicareTax,     &EmployeeRecord::LocalTax,
+    &EmployeeRecord::SdiTax,          &EmployeeRecord::TotalDeductions,
+    &EmployeeRecord::NetPay,          &EmployeeRecord::CommissionPay,
+    &EmployeeRecord::VacationHours,   &EmployeeRecord::OvertimeOneHours,
+    &EmployeeRecord::OvertimeTwoHours,
+};
+
+// The month after M as the working date writes it, and the level it gives;
+// M = 12 (and anything else) has no entry, so a new year clears nothing more.
+struct NextMonth {
+  const char* text;
+  int level;
+};
+constexpr NextMonth kNextMonth[12] = {
+    {"", kClearPeriod},  // M = 0: no month
+    {"02", kClearMonth},   {"03", kClearMonth},   {"04", kClearQuarter},
+    {"05", kClearMonth},   {"06", kClearMonth},   {"07", kClearQuarter},
+    {"08", kClearMonth},   {"09", kClearMonth},   {"10", kClearQuarter},
+    {"11", kClearMonth},   {"12", kClearMonth},
+};
+
+// The number in `text` as a strict integer reader takes it: leading blanks
+// skipped, an optional sign, then digits up to the end; 0 otherwise.
+int LeadingNumber(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == text.size()) return 0;
+  int value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return 0;
+    value = value * 10 + (text[i] - '0');
+  }
+  return negative ? -value : value;
+}
+
+void ClearColumn(EmployeeRecord& record, store::Real PeriodTotals::*column,
+                 std::array<store::Real, 6> EmployeeRecord::*deductions) {
+  for (PeriodTotals EmployeeRecord::*field : kClearedTotals) (record.*field).*column = store::Real{};
+  for (store::Real& amount : record.*deductions) amount = store::Real{};
+}
+
+const char* LevelMessage(int level) {
+  if (level == kClearMonth) return "Clearing Month Totals";
+  if (level == kClearQuarter) return "Clearing Month and Quarter Totals";
+  return nullptr;
+}
+
+void ClearRowFrom(int column, int row) {
+  platform::TheScreen().Fill(column, row, platform::kColumns, row, common::Colors().Regular());
+}
+
+}  // namespace
+
+std::string MpdFileName(std::string_view work_file) {
+  return std::string(work_file) + ".MPD";
+}
+
+LastPrepare ParseLastPrepare(const std::optional<std::string>& first_line) {
+  LastPrepare last;
+  if (!first_line) return last;  // never prepared: "00/00/00", month 12
+  last.date = first_line->substr(0, 8);
+  last.month = LeadingNumber(std::string_view(*first_line).substr(0, 2));
+  return last;
+}
+
+LastPrepare ReadLastPrepare(std::string_view work_file) {
+  std::optional<std::vector<std::string>> lines =
+      platform::ReadTextLines(platform::ResolveName(MpdFileName(work_file)));
+  if (!lines) return ParseLastPrepare(std::nullopt);
+  // An existing but empty file reads as an empty first line.
+  return ParseLastPrepare(lines->empty() ? std::string() : lines->front());
+}
+
+int LevelFor(int last_month, std::string_view working_date) {
+  if (last_month < 1 || last_month > 11) return kClearPeriod;
+  const NextMonth& next = kNextMonth[last_month];
+  // Exact text comparison: a one-digit month such as "4/04/91" never matches.
+  return working_date.substr(0, 2) == next.text ? next.level : kClearPeriod;
+}
+
+int ClearingLevel(std::string_view work_file, std::string_view working_date) {
+  int level = LevelFor(ReadLastPrepare(work_file).month, working_date);
+  if (const char* message = LevelMessage(level)) {
+    platform::TheScreen().Write(kMessageColumn, kMessageRow, message, common::Colors().Regular());
+  }
+  return level;
+}
+
+void ClearForLevel(EmployeeRecord& record, int level) {
+  ClearColumn(record, &PeriodTotals::Current, &EmployeeRecord::DeductionsCurrent);
+  if (level >= kClearMonth) {
+    record.RegularHours.MTD = store::Real{};
+    ClearColumn(record, &PeriodTotals::MTD, &EmployeeRecord::DeductionsMTD);
+  }
+  if (level >= kClearQuarter) {
+    record.RegularHours.QTD = store::Real{};
+    ClearColumn(record, &PeriodTotals::QTD, &EmployeeRecord::DeductionsQTD);
+  }
+}
+
+void PreparePeriod(std::string_view work_file, std::string_view working_date) {
+  payroll::EmployeeFiles files;
+  if (!payroll::OpenEmployeeFiles(files, std::string(work_file))) {
+    payroll::ReportEmployeeFilesMissing();
+    return;
+  }
+  int level = ClearingLevel(work_file, working_date);
+  payroll::ScanEmployees(files, [&](std::int32_t record_number, EmployeeRecord& record) {
+    ClearForLevel(record, level);
+    store::PutRec(files.data, record_number, &record);
+  });
+  // Written only now, after every record: an interrupted preparation leaves
+  // the old date, so running it again clears at the same level.
+  std::string name = platform::ResolveName(MpdFileName(work_file));
+  errno = 0;
+  if (!platform::WriteTextLines(name, {std::string(working_date)})) {
+    platform::RuntimeError(errno != 0 ? platform::PcErrorFromErrno(errno) : 101, name);
+  }
+  platform::ShowCursor(false);
+  payroll::CloseEmployeeFiles(files);
+  ClearRowFrom(kMessageColumn, kMessageRow);
+}
+
+}  // namespace payroll_run
