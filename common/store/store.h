@@ -56,6 +56,7 @@ struct IndexFile {
   IndexFile() = default;
   IndexFile(const IndexFile&) = delete;
   IndexFile& operator=(const IndexFile&) = delete;
+  ~IndexFile();  // drops its cached pages unwritten, as a stop without close does
 
   DataFile file;
   bool duplicates = false;

@@ -1,0 +1,211 @@
+// The one road out of the record store: Enter/Leave bookkeeping, the
+// RECSTORE.ERR report, the "Record Store Error" box and the stop.
+#include "common/store/fatal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "common/store/store.h"
+#include "common/store/store_internal.h"
+#include "platform/console.h"
+
+namespace store {
+
+using internal::State;
+
+StoreOperation::StoreOperation(const char* name) {
+  internal::StoreState& state = State();
+  ++state.depth;
+  std::string& kept = state.depth == 1 ? state.outer_name : state.inner_name;
+  kept.assign(name, 0, internal::kMaxOperationName);
+  if (state.depth <= internal::kNameStackSize) state.name_stack[state.depth] = name;
+}
+
+StoreOperation::~StoreOperation() { --State().depth; }
+
+void Check(const DataFile& file, std::int32_t record_number) {
+  if (StoreErrorCode == 0) return;
+  Fatal(record_number, std::string_view(file.name).substr(0, internal::kMaxNameLength));
+}
+
+namespace internal {
+
+void Damaged(const DataFile& file, std::int32_t record_number) {
+  StoreErrorCode = kDamagedFileError;
+  Check(file, record_number);
+  std::abort();  // unreachable: Check stops the program for a non-zero code
+}
+
+}  // namespace internal
+
+std::string StoreErrorText(int code) {
+  struct Entry {
+    int code;
+    const char* text;
+  };
+  static constexpr Entry kTexts[] = {
+      {1, "Invalid DOS function code"},
+      {2, "File not found"},
+      {3, "Path not found"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {6, "Invalid file handle"},
+      {8, "Not enough memory"},
+      {12, "Invalid file access code"},
+      {15, "Invalid drive number"},
+      {16, "Cannot remove current directory"},
+      {17, "Cannot rename across drives"},
+      {100, "Disk read error"},
+      {101, "Disk write error"},
+      {102, "File not assigned"},
+      {103, "File not open"},
+      {104, "File not open for input"},
+      {105, "File not open for output"},
+      {106, "Invalid numeric format"},
+      {200, "Division by zero"},
+      {201, "Range check error"},
+      {202, "Stack overflow error"},
+      {203, "Heap overflow error"},
+      {204, "Invalid pointer operation"},
+      {1000, "Record size is greater than MaxDataRecSize"},
+      {1001, "Record size is too small"},
+      {1002, "Key length is greater than MaxKeyLen"},
+      {1003, "Data File created with different record size"},
+      {1004, "Index File created with different key or page size"},
+      {1005, "Not enough memory to run this program"},
+      {kDamagedFileError, "File is damaged"},
+  };
+  for (const Entry& entry : kTexts) {
+    if (entry.code == code) return entry.text;
+  }
+  return std::string();
+}
+
+namespace {
+
+constexpr const char* kReportName = "RECSTORE.ERR";
+constexpr std::uint8_t kWhiteOnBlack = 0x0F;
+constexpr std::uint8_t kLightGreyOnBlack = 0x07;
+
+// The box: frame columns 5..75, rows 18..23; text window 7..73, 19..22.
+constexpr int kFrameLeft = 5;
+constexpr int kFrameRight = 75;
+constexpr int kFrameTop = 18;
+constexpr int kFrameBottom = 23;
+constexpr int kWindowLeft = 7;
+constexpr int kWindowRight = 73;
+constexpr int kWindowTop = 19;
+
+// The name of the operation in which the error arose: the one entered
+// last and not yet left, whatever its depth.
+std::string OperationInError() {
+  const internal::StoreState& state = State();
+  if (state.depth >= 1 && state.depth <= internal::kNameStackSize) {
+    return std::string(state.name_stack[state.depth]).substr(0, internal::kMaxOperationName);
+  }
+  return state.depth == 1 ? state.outer_name : state.inner_name;
+}
+
+std::vector<std::string> ReportLines(int code, const std::string& text, std::int32_t record_number,
+                                     std::string_view file_name) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%d:%d:%d %d/%d/%d", local.tm_hour, local.tm_min,
+                local.tm_sec, local.tm_mon + 1, local.tm_mday, local.tm_year + 1900);
+
+  std::vector<std::string> lines;
+  lines.push_back(std::string("Record Store Fatal Error generated at  ") + stamp);
+  lines.emplace_back();
+  lines.push_back("Error " + std::to_string(code) + text);
+  lines.emplace_back();
+  if (!file_name.empty()) {
+    lines.push_back("File: " + std::string(file_name));
+    lines.push_back("Record: " + std::to_string(record_number));
+  }
+  lines.emplace_back();
+  lines.push_back("Error occured in procedure/function " + OperationInError());
+  if (State().depth > 2) lines.push_back("As a result from a call to " + State().outer_name);
+  return lines;
+}
+
+// Write errors are not checked: the report is a courtesy on the way out.
+bool WriteReport(const std::vector<std::string>& lines) {
+  std::FILE* report = std::fopen(kReportName, "wb");
+  if (report == nullptr) return false;
+  for (const std::string& line : lines) {
+    std::fwrite(line.data(), 1, line.size(), report);
+    std::fwrite("\r\n", 1, 2, report);
+  }
+  std::fclose(report);
+  return true;
+}
+
+void WriteClipped(platform::Screen& screen, int column, int row, const std::string& text) {
+  const int room = kWindowRight - column + 1;
+  if (room <= 0) return;
+  screen.Write(column, row, std::string_view(text).substr(0, static_cast<std::size_t>(room)),
+               kWhiteOnBlack);
+}
+
+void DrawBox(int code, const std::string& text, const std::string& status) {
+  platform::Screen& screen = platform::TheScreen();
+  screen.Fill(kFrameLeft, kFrameTop, kFrameRight, kFrameBottom, kWhiteOnBlack);
+  for (int column = kFrameLeft; column <= kFrameRight; ++column) {
+    screen.At(column, kFrameTop) = {205, kWhiteOnBlack};
+    screen.At(column, kFrameBottom) = {205, kWhiteOnBlack};
+  }
+  for (int row = kFrameTop + 1; row < kFrameBottom; ++row) {
+    screen.At(kFrameLeft, row) = {186, kWhiteOnBlack};
+    screen.At(kFrameRight, row) = {186, kWhiteOnBlack};
+  }
+  screen.At(kFrameLeft, kFrameTop) = {201, kWhiteOnBlack};
+  screen.At(kFrameRight, kFrameTop) = {187, kWhiteOnBlack};
+  screen.At(kFrameLeft, kFrameBottom) = {200, kWhiteOnBlack};
+  screen.At(kFrameRight, kFrameBottom) = {188, kWhiteOnBlack};
+  // Title centred in the 71-column frame: frame column 25.
+  screen.Write(kFrameLeft + 24, kFrameTop, " Record Store Error ", kWhiteOnBlack);
+
+  WriteClipped(screen, kWindowLeft + 1, kWindowTop + 1, std::to_string(code) + text);
+  const int status_column = 66 / 2 - static_cast<int>(status.size()) / 2;
+  WriteClipped(screen, kWindowLeft + status_column - 1, kWindowTop + 3, status);
+}
+
+[[noreturn]] void Stop() {
+  platform::RestoreTerminal();
+  std::exit(0);
+}
+
+}  // namespace
+
+void Fatal(std::int32_t record_number, std::string_view file_name) {
+  internal::StoreState& state = State();
+  if (state.in_error) Stop();  // a second error while the hook runs
+
+  const int code = StoreErrorCode;
+  platform::Tone(220, 200);
+  std::string text = StoreErrorText(code);
+  if (!text.empty()) text = ": " + text;
+
+  const bool reported = WriteReport(ReportLines(code, text, record_number, file_name));
+  const std::string status = reported ? "See RECSTORE.ERR for more information"
+                                      : "Could not create error file RECSTORE.ERR";
+  DrawBox(code, text, status);
+  platform::ReadKey();
+
+  platform::Screen& screen = platform::TheScreen();
+  screen.Fill(1, 24, platform::kColumns, 24, kLightGreyOnBlack);
+  platform::SetCursor(1, 24);
+  platform::Present();
+  if (StoreErrorHook != nullptr) {
+    state.in_error = true;
+    StoreErrorHook();
+  }
+  Stop();
+}
+
+}  // namespace store

@@ -1,0 +1,314 @@
+// Data files of the record store, and the store's start-up.
+//
+// Data file layout. All integers little-endian. Record n starts at
+// byte n * record_length; record 0 is the header:
+//   offset width  meaning
+//        0     4  first free record, -1 when the free list is empty
+//        4     4  free record count
+//        8     4  root page (index files only; 0 in a data file)
+//       12     2  record length, checked on open
+//       14   ...  zero fill up to record_length
+// A deleted record begins with the previous first-free number (never 0), so a
+// scan tells live records (status 0) from free ones. The rest of a deleted
+// record is whatever the work buffer held.
+#include "common/store/store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "common/store/fatal.h"
+#include "common/store/store_internal.h"
+#include "platform/os.h"
+
+namespace store {
+
+bool StoreOk = true;
+std::int16_t StoreErrorCode = 0;
+void (*StoreErrorHook)() = nullptr;
+
+namespace internal {
+
+StoreState& State() {
+  static StoreState state{};
+  return state;
+}
+
+namespace {
+
+void PutInt32(std::uint8_t* at, std::int32_t value) {
+  auto bits = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+std::int32_t GetInt32(const std::uint8_t* at) {
+  std::uint32_t bits = 0;
+  for (int i = 3; i >= 0; --i) bits = (bits << 8) | at[i];
+  return static_cast<std::int32_t>(bits);
+}
+
+// Size of the open file in whole records, or -1 when it cannot be had.
+std::int64_t WholeRecords(int fd, int record_length) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return -1;
+  return static_cast<std::int64_t>(info.st_size) / record_length;
+}
+
+int BindDescriptor(DataFile& file, int fd, int record_length) {
+  if (fd < 0) return platform::PcErrorFromErrno(errno);
+  file.fd = fd;
+  file.record_length = static_cast<std::uint16_t>(record_length);
+  return 0;
+}
+
+}  // namespace
+
+void ResetHandle(DataFile& file, const std::string& name) {
+  if (file.fd >= 0) ::close(file.fd);
+  file.fd = -1;
+  file.name = name.substr(0, kMaxNameLength);
+  file.first_free = 0;
+  file.free_count = 0;
+  file.root_page = 0;
+  file.record_length = 0;
+  file.record_count = 0;
+}
+
+int CreateBound(DataFile& file, int record_length) {
+  const std::string path = platform::ResolveName(file.name);
+  return BindDescriptor(file, ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666),
+                        record_length);
+}
+
+int OpenBound(DataFile& file, int record_length) {
+  const std::string path = platform::ResolveName(file.name);
+  return BindDescriptor(file, ::open(path.c_str(), O_RDWR | O_CLOEXEC), record_length);
+}
+
+void WriteHeader(DataFile& file) {
+  StoreState& state = State();
+  std::memset(state.work_buffer, 0, sizeof state.work_buffer);
+  PutInt32(state.work_buffer + 0, file.first_free);
+  PutInt32(state.work_buffer + 4, file.free_count);
+  PutInt32(state.work_buffer + 8, file.root_page);
+  state.work_buffer[12] = static_cast<std::uint8_t>(file.record_length & 0xFF);
+  state.work_buffer[13] = static_cast<std::uint8_t>(file.record_length >> 8);
+  PutRec(file, 0, state.work_buffer);
+}
+
+// Loads the header fields and the record count; the caller compares the
+// stored record length (left in the handle) with the one it expects.
+void ReadHeader(DataFile& file) {
+  StoreState& state = State();
+  GetRec(file, 0, state.work_buffer);
+  file.first_free = GetInt32(state.work_buffer + 0);
+  file.free_count = GetInt32(state.work_buffer + 4);
+  file.root_page = GetInt32(state.work_buffer + 8);
+  const int expected_length = file.record_length;
+  file.record_length =
+      static_cast<std::uint16_t>(state.work_buffer[12] | (state.work_buffer[13] << 8));
+  const std::int64_t records = WholeRecords(file.fd, expected_length);
+  if (records < 0) {
+    StoreErrorCode = static_cast<std::int16_t>(platform::PcErrorFromErrno(errno));
+    Check(file, 0);
+  }
+  if (records > INT32_MAX) Damaged(file, 0);
+  file.record_count = static_cast<std::int32_t>(records);
+}
+
+bool HeaderIsPossible(const DataFile& file) {
+  const std::int32_t count = file.record_count;
+  const bool free_ok =
+      file.first_free == -1 || (file.first_free >= 1 && file.first_free < count);
+  const bool count_ok = file.free_count >= 0 && file.free_count < count;
+  const bool root_ok = file.root_page >= 0 && file.root_page < count;
+  return free_ok && count_ok && root_ok;
+}
+
+std::int32_t TakeRecordNumber(DataFile& file) {
+  if (file.first_free == -1) {
+    if (file.record_count == INT32_MAX) Damaged(file, file.record_count);
+    return file.record_count++;
+  }
+  const std::int32_t number = file.first_free;
+  if (number < 1 || number >= file.record_count) Damaged(file, number);
+  StoreState& state = State();
+  GetRec(file, number, state.work_buffer);
+  const std::int32_t link = GetInt32(state.work_buffer);
+  // A link of 0 (a live record) or beyond the file would hand out the
+  // header or a record in use.
+  if (link != -1 && (link < 1 || link >= file.record_count)) Damaged(file, number);
+  file.first_free = link;
+  --file.free_count;
+  return number;
+}
+
+}  // namespace internal
+
+using internal::State;
+
+DataFile::~DataFile() {
+  if (fd >= 0) ::close(fd);
+}
+
+void InitStore() {
+  internal::StoreState& state = State();
+  StoreOk = true;
+  StoreErrorCode = 0;
+  StoreErrorHook = nullptr;
+  state.depth = 0;
+  state.outer_name.clear();
+  state.inner_name.clear();
+  state.in_error = false;
+  // The cache, its use list and the work buffer are static, so the memory
+  // check of the original machine cannot fail here.
+  std::memset(state.work_buffer, 0, sizeof state.work_buffer);
+  for (int i = 0; i < kCacheSlots; ++i) {
+    std::memset(&state.slots[i].page, 0, sizeof state.slots[i].page);
+    state.slots[i].owner = nullptr;
+    state.slots[i].page_number = 0;
+    state.slots[i].modified = false;
+    state.use_list[i] = static_cast<std::uint8_t>(i);
+  }
+}
+
+namespace {
+
+// Length rules shared by MakeFile and OpenFile.
+void CheckRecordLength(const DataFile& file, int record_length) {
+  if (record_length > kMaxDataRecSize) {
+    StoreErrorCode = 1000;
+  } else if (record_length < kMinDataRecSize) {
+    StoreErrorCode = 1001;
+  }
+  Check(file, 0);
+}
+
+}  // namespace
+
+void MakeFile(DataFile& file, const std::string& name, int record_length) {
+  StoreErrorCode = 0;
+  StoreOperation operation("MakeFile");
+  internal::ResetHandle(file, name);
+  const int error = internal::CreateBound(file, record_length);
+  StoreOk = (error == 0);
+  if (!StoreOk) return;
+  CheckRecordLength(file, record_length);
+  file.first_free = -1;
+  file.free_count = 0;
+  file.root_page = 0;
+  internal::WriteHeader(file);
+  file.record_count = 1;
+  StoreOk = true;
+}
+
+void OpenFile(DataFile& file, const std::string& name, int record_length) {
+  StoreOperation operation("OpenFile");
+  internal::ResetHandle(file, name);
+  StoreErrorCode = static_cast<std::int16_t>(internal::OpenBound(file, record_length));
+  StoreOk = (StoreErrorCode == 0);
+  if (!StoreOk) return;
+  CheckRecordLength(file, record_length);
+  internal::ReadHeader(file);
+  if (file.record_length != record_length) {
+    StoreErrorCode = 1003;
+    Check(file, 0);
+  }
+  if (!internal::HeaderIsPossible(file)) internal::Damaged(file, 0);
+}
+
+void CloseFile(DataFile& file) {
+  StoreOperation operation("CloseFile");
+  internal::WriteHeader(file);
+  const int result = ::close(file.fd);
+  const int saved_errno = errno;
+  file.fd = -1;  // the descriptor is gone even when close reports an error
+  if (result != 0) {
+    StoreErrorCode = static_cast<std::int16_t>(platform::PcErrorFromErrno(saved_errno));
+    Check(file, 0);
+  }
+}
+
+void FlushFile(DataFile& file) {
+  StoreOperation operation("FlushFile");
+  internal::WriteHeader(file);
+  if (::fsync(file.fd) != 0) {
+    StoreErrorCode = static_cast<std::int16_t>(platform::PcErrorFromErrno(errno));
+    Check(file, 0);
+  }
+}
+
+void AddRec(DataFile& file, std::int32_t& record_number, const void* record) {
+  StoreOperation operation("AddRec");
+  record_number = internal::TakeRecordNumber(file);
+  PutRec(file, record_number, record);
+}
+
+void DeleteRec(DataFile& file, std::int32_t record_number) {
+  StoreOperation operation("DeleteRec");
+  internal::StoreState& state = State();
+  internal::PutInt32(state.work_buffer, file.first_free);
+  PutRec(file, record_number, state.work_buffer);
+  file.first_free = record_number;
+  ++file.free_count;
+}
+
+namespace {
+
+// One record transfer at record_number * record_length. A negative number
+// cannot be positioned; a transfer that moves less than a whole record
+// counts as none.
+enum class Transfer { kRead, kWrite };
+
+void TransferRecord(DataFile& file, std::int32_t record_number, void* buffer, Transfer kind) {
+  const std::int16_t nothing_moved = kind == Transfer::kRead ? 100 : 101;
+  if (record_number < 0) {
+    StoreErrorCode = nothing_moved;
+    Check(file, record_number);
+  }
+  const std::size_t length = file.record_length;
+  off_t offset = static_cast<off_t>(record_number) * static_cast<off_t>(length);
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t moved = kind == Transfer::kRead
+                              ? ::pread(file.fd, bytes + done, length - done, offset)
+                              : ::pwrite(file.fd, bytes + done, length - done, offset);
+    if (moved < 0 && errno == EINTR) continue;
+    if (moved < 0) {
+      StoreErrorCode = static_cast<std::int16_t>(platform::PcErrorFromErrno(errno));
+      Check(file, record_number);
+    }
+    if (moved <= 0) break;
+    done += static_cast<std::size_t>(moved);
+    offset += moved;
+  }
+  if (done < length) {
+    StoreErrorCode = nothing_moved;
+    Check(file, record_number);
+  }
+}
+
+}  // namespace
+
+void GetRec(DataFile& file, std::int32_t record_number, void* buffer) {
+  StoreOperation operation("GetRec");
+  TransferRecord(file, record_number, buffer, Transfer::kRead);
+}
+
+void PutRec(DataFile& file, std::int32_t record_number, const void* record) {
+  StoreOperation operation("PutRec");
+  TransferRecord(file, record_number, const_cast<void*>(record), Transfer::kWrite);
+}
+
+std::int32_t FileRecCount(const DataFile& file) { return file.record_count; }
+
+std::int32_t UsedRecCount(const DataFile& file) {
+  return file.record_count - file.free_count - 1;
+}
+
+}  // namespace store

@@ -1,0 +1,90 @@
+// Inside the record store: the one state struct (work buffer, page cache,
+// Enter/Leave bookkeeping) and the helpers that data files, index files,
+// the fatal report and the inspection views share. Not for callers.
+#ifndef COMMON_STORE_STORE_INTERNAL_H_
+#define COMMON_STORE_STORE_INTERNAL_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/store/store.h"
+
+namespace store::internal {
+
+constexpr int kWorkBufferSize = 2054;
+constexpr int kHeaderBytes = 14;
+constexpr int kMaxNameLength = 66;     // file names kept for the report
+constexpr int kMaxOperationName = 40;  // operation names kept for the report
+constexpr int kNameStackSize = 64;     // deeper nesting keeps only the count
+
+// An item slot as pages hold it in memory: room for 25 key characters
+// whatever the index's key length, so item positions are computed.
+struct MemItem {
+  std::int32_t record_number;
+  std::int32_t child;
+  std::uint8_t key_length;
+  char key[kMaxKeyLen];
+};
+
+// A page in memory. items[i - 1] is item i; only 1..count are meaningful.
+struct MemPage {
+  std::uint8_t count;
+  std::int32_t left_child;
+  MemItem items[kPageItems];
+
+  MemItem& Item(int i) { return items[i - 1]; }
+  const MemItem& Item(int i) const { return items[i - 1]; }
+  // The page below the keys after item i; the left child for i = 0.
+  std::int32_t ChildAfter(int i) const { return i == 0 ? left_child : items[i - 1].child; }
+};
+
+struct CacheSlot {
+  MemPage page;
+  IndexFile* owner;  // nullptr: the slot is free
+  std::int32_t page_number;
+  bool modified;
+};
+
+struct StoreState {
+  // Header images, free-list links and filler of deleted records.
+  std::uint8_t work_buffer[kWorkBufferSize];
+  CacheSlot slots[kCacheSlots];
+  // Slot indexes (0-based) from least to most recently used.
+  std::uint8_t use_list[kCacheSlots];
+
+  // Enter/Leave bookkeeping for the report.
+  int depth;
+  std::string outer_name;
+  std::string inner_name;
+  const char* name_stack[kNameStackSize + 1];  // [d] = operation at depth d
+  bool in_error;
+};
+
+StoreState& State();
+
+// Ends the program with the damaged-file error for a record of `file`.
+[[noreturn]] void Damaged(const DataFile& file, std::int32_t record_number);
+
+// Clears a handle; closes its descriptor without writing anything.
+void ResetHandle(DataFile& file, const std::string& name);
+// Creates (truncating) or opens the file bound to the handle; 0 or the PC
+// error number. On success the record count is the size in whole records.
+int CreateBound(DataFile& file, int record_length);
+int OpenBound(DataFile& file, int record_length);
+// Header record 0 from/to the handle through the work buffer.
+void WriteHeader(DataFile& file);
+void ReadHeader(DataFile& file);
+// True when the header fields loaded from disk can describe this file.
+bool HeaderIsPossible(const DataFile& file);
+// Takes a record number as AddRec does (free list first, else the end),
+// without writing the record.
+std::int32_t TakeRecordNumber(DataFile& file);
+
+// Index page codec. Unpack checks what a damaged page could break.
+void PackPage(const MemPage& page, int key_length, std::uint8_t* bytes);
+bool UnpackPage(const std::uint8_t* bytes, int key_length, MemPage& page);
+
+}  // namespace store::internal
+
+#endif  // COMMON_STORE_STORE_INTERNAL_H_
