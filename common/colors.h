@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/screen/picklist.h"
+
 namespace common {
 
 // The attribute of a colour pair: ((background * 16) or (foreground and 15))
@@ -46,16 +48,9 @@ struct ColorScheme {
   bool operator==(const ColorScheme&) const = default;
 };
 
-// The colours of the work-file pick list (the file picker).
-struct PickColors {
-  std::uint8_t window = 15;
-  std::uint8_t frame = 15;
-  std::uint8_t header = 7;
-  std::uint8_t highlight = 112;
-  std::uint8_t alternate = 15;
-  std::uint8_t alternate_highlight = 112;
-  bool operator==(const PickColors&) const = default;
-};
+// The colours of the work-file pick list (the file picker): window, frame,
+// header, highlighted entry, alternate entry, alternate highlighted entry.
+using PickColors = screen::PickColors;
 
 // The program's one scheme and pick-list colours (built-in values until a
 // Load call changes them).

@@ -12,6 +12,11 @@ using Lines = std::vector<std::string>;
 const Lines kBuiltInFile = {"7", "0", "0", "7", "7", "0", "0", "7", "15", "7", "112", "15", "15"};
 const Lines kCustomFile = {"14", "1", "15", "4", "11", "5", "1", "3", "10", "20", "30", "40", "50"};
 
+std::array<std::uint8_t, 6> AsArray(const PickColors& pick) {
+  return {pick.window, pick.frame, pick.header, pick.highlight, pick.alternate,
+          pick.alternate_highlight};
+}
+
 bool ExitedNonZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }
 
 TEST(MakeAttr, CombinesPairWithoutMaskingTheBackground) {
@@ -125,7 +130,7 @@ TEST(PickColors, TakeHelpPairAndSelectLine) {
   PickColors pick;
   ApplyPickColorFile(file, 'C', scheme, pick);
   const std::uint8_t help = MakeAttr(11, 5);
-  EXPECT_EQ((PickColors{help, help, help, 30, help, 30}), pick);
+  EXPECT_EQ((std::array<std::uint8_t, 6>{help, help, help, 30, help, 30}), AsArray(pick));
   EXPECT_EQ(MakeAttr(14, 1), scheme.Regular());
   EXPECT_EQ(15, scheme.MenuFrame);  // menu attributes are not touched
 }
@@ -137,12 +142,12 @@ TEST(PickColors, MissingFileOrMonochrome) {
   PickColors pick;
   ApplyPickColorFile(std::nullopt, 'C', scheme, pick);
   EXPECT_EQ(2, scheme.HelpFg);  // nothing changes without a file
-  EXPECT_EQ(PickColors{}, pick);
+  EXPECT_EQ(AsArray(PickColors{}), AsArray(pick));
 
   ApplyPickColorFile(kCustomFile, 'M', scheme, pick);
   EXPECT_EQ(7, scheme.HelpFg);   // the pairs go back to built-in values
   EXPECT_EQ(9, scheme.MenuBody);
-  EXPECT_EQ(PickColors{}, pick);  // the pick list keeps its own colours
+  EXPECT_EQ(AsArray(PickColors{}), AsArray(pick));  // the pick list keeps its own colours
 }
 
 }  // namespace

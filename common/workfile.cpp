@@ -8,6 +8,11 @@
 #include <optional>
 #include <vector>
 
+#include "common/colors.h"
+#include "common/screen/field.h"
+#include "common/screen/picklist.h"
+#include "common/screen/text.h"
+#include "platform/console.h"
 #include "platform/os.h"
 
 namespace common {
@@ -17,6 +22,11 @@ constexpr std::size_t kFilePartMaxLength = 12;
 constexpr std::size_t kDirectoryPartMaxLength = 60;
 constexpr std::size_t kBaseMaxLength = 8;       // before the "."
 constexpr std::size_t kExtensionMaxLength = 4;  // the "." and three more
+
+constexpr int kPromptRow = 24;
+constexpr int kMessageRow = 25;
+constexpr char kPrompt[] =
+    "Enter input file name or Esc to abort: >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>";
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -31,6 +41,56 @@ std::string CleanComponent(std::string_view component) {
   std::string cleaned(component.substr(0, std::min(dot, kBaseMaxLength)));
   cleaned += component.substr(dot, kExtensionMaxLength);
   return cleaned;
+}
+
+std::string CutAtFirstDot(std::string name) {
+  const std::size_t dot = name.find('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+std::string RemoveBlanks(std::string name) {
+  std::erase(name, ' ');
+  return name.empty() ? std::string(kDefaultWorkFileName) : name;
+}
+
+std::string RemoveLeadingBlanksAndControls(const std::string& name) {
+  std::size_t start = 0;
+  while (start < name.size() && static_cast<unsigned char>(name[start]) <= ' ') ++start;
+  return name.substr(start);
+}
+
+// Shows the name in the prompt and lets the operator replace or edit it;
+// returns the key that left the field.
+int AskForName(std::string& name, std::uint8_t regular, std::uint8_t entered) {
+  int last_key = 0;
+  int cursor_position = 0;
+  screen::EditField('W', 1, kPromptRow, 0, regular, entered, last_key, cursor_position, name,
+                    kPrompt);
+  screen::ShowCursor();
+  cursor_position = 0;
+  screen::EditField('C', 1, kPromptRow, 0, regular, entered, last_key, cursor_position, name,
+                    kPrompt);
+  name = RemoveForbiddenCharacters(CutAtFirstDot(CleanPath83(name)));
+  int ignored_key = 0;
+  screen::EditField('W', 1, kPromptRow, 0, regular, entered, ignored_key, cursor_position, name,
+                    kPrompt);
+  screen::HideCursor();
+  return last_key;
+}
+
+enum class NewFileAnswer { kNo, kYes, kOther };
+
+NewFileAnswer AskNewFile(const std::string& name, std::uint8_t regular) {
+  platform::Bell();
+  screen::ClearToEndOfLine(1, kMessageRow, regular);
+  screen::WriteAt(1, kMessageRow,
+                  "Cannot find " + RemoveForbiddenCharacters(name) + " is this a new file? <Y/N)",
+                  regular);
+  const platform::Key key = screen::ReadKey();
+  if (key.ch == 'N' || key.ch == 'n') return NewFileAnswer::kNo;
+  if (key.ch == 'Y' || key.ch == 'y') return NewFileAnswer::kYes;
+  return NewFileAnswer::kOther;
 }
 
 }  // namespace
@@ -84,6 +144,7 @@ std::string ReduceToWorkFileName(std::string_view full_name) {
     if (!is_root) directory.pop_back();
   }
   directory = directory.substr(0, kDirectoryPartMaxLength);
+  if (directory.starts_with("..")) directory.erase(0, 2);
 
   // Joined with a separator whenever the directory does not already end in
   // one (or in a drive's ":"), so "\PAY" and "ACME" make "\PAY\ACME".
@@ -125,6 +186,73 @@ void WriteWorkFileName(const std::string& name) {
   // Creating can fail (a read-only directory): the choice still holds for
   // this run, so nothing is said.
   platform::WriteTextLines(platform::ResolveName(kWorkFileFileName), {name});
+}
+
+}  // namespace common
+
+namespace common {
+
+std::string SelectWorkFile(std::string_view pattern) {
+  std::string name = WorkFileName();
+  LoadPickColors(platform::DisplayKind());
+  const std::uint8_t regular = Colors().Regular();
+  const std::uint8_t entered = Colors().Entered();
+  const std::string extension = PatternExtension(pattern);
+
+  bool escaped = false;
+  bool selected = false;
+  while (!selected) {
+    screen::WriteAt(1, kMessageRow, "Press F1 for Directory Help", regular);
+    bool ask_again = true;
+    while (ask_again) {
+      ask_again = false;
+      // A full file name (from the picker, or a name with an extension)
+      // becomes a work-file name first.
+      if (name.find('.') != std::string::npos) name = ReduceToWorkFileName(name);
+
+      const int last_key = AskForName(name, regular, entered);
+      if (last_key == platform::kScanF1) {
+        // A picker left with Esc keeps the name as it was.
+        const std::string picked =
+            screen::PickFile(pattern, true, 10, 10, 20, 5, ThePickColors());
+        if (!picked.empty()) name = picked;
+        ask_again = true;
+        continue;
+      }
+
+      name = CleanPath83(RemoveForbiddenCharacters(RemoveLeadingBlanksAndControls(name)));
+      if (last_key == platform::kScanEsc) {
+        escaped = true;
+        selected = true;
+      } else if (SystemFileExists(name + extension)) {
+        selected = true;
+      } else {
+        switch (AskNewFile(name, regular)) {
+          case NewFileAnswer::kNo:
+            ask_again = true;  // the question stays on row 25
+            break;
+          case NewFileAnswer::kYes:
+            name = RemoveBlanks(name);
+            screen::ClearToEndOfLine(1, kMessageRow, regular);
+            selected = true;
+            break;
+          case NewFileAnswer::kOther:
+            name = RemoveBlanks(name);
+            screen::ClearToEndOfLine(1, kMessageRow, regular);
+            break;
+        }
+      }
+    }
+  }
+
+  if (escaped) name = kDefaultWorkFileName;
+  const std::string blanks(79, ' ');
+  screen::WriteAt(1, kPromptRow, blanks, regular);
+  screen::WriteAt(1, kMessageRow, blanks, regular);
+  name = name.substr(0, kWorkFileNameMaxLength);
+  WriteWorkFileName(name);
+  WorkFileName() = name;
+  return name;
 }
 
 }  // namespace common

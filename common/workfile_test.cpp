@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/colors.h"
+#include "platform/console.h"
+
 namespace common {
 namespace {
 
@@ -47,7 +50,7 @@ TEST(ReduceToWorkFileName, SplitsDirectoryAndFile) {
       {"\\PAY\\ACME.EMR", "\\PAY\\ACME"},
       {"C:\\X\\ACME.EMR", "C:\\X\\ACME"},
       {"/work/run/acme.emr", "/work/run/acme"},
-      {"..\\DATA\\SHOP.EMR", "..\\DATA\\SHOP"},
+      {"..\\DATA\\SHOP.EMR", "\\DATA\\SHOP"},  // a leading ".." is dropped
       {"C:C:\\DATA\\SHOP.EMR", "C:\\DATA\\SHOP"},
       {"COCOA.EMR", "COCOA"},  // only a doubled drive is dropped
       {"VERYLONGFILENAME.EMR", "VERYLONGFILE"},
@@ -95,6 +98,93 @@ TEST_F(WorkFileFileTest, ReaderCases) {
     if (c.contents) std::ofstream(Path(), std::ios::binary) << c.contents;
     EXPECT_EQ(c.expected, ReadWorkFileFile(Path()));
   }
+}
+
+// The dialog writes KELB3.FIL and looks for company files in the current
+// directory: each test runs in a fresh one, named short enough that its
+// absolute path survives the 8.3 cleaning.
+class SelectWorkFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = "/tmp/kwXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    dir_ = pattern;
+    old_dir_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    Colors() = ColorScheme{};
+    WorkFileName() = "KELB";
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_dir_);
+    std::filesystem::remove_all(dir_);
+  }
+  void Touch(const char* name) const { std::ofstream(dir_ / name) << "x"; }
+  std::string WrittenName() const {
+    std::ifstream in(dir_ / "KELB3.FIL", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::string Row(int row) { return platform::TheScreen().RowText(row); }
+  std::filesystem::path dir_;
+  std::filesystem::path old_dir_;
+};
+
+TEST_F(SelectWorkFileTest, TypedNames) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    const char* expected;
+    int bells;  // one per "Cannot find" question
+  };
+  const Case cases[] = {
+      {"existing company ends at once", "acme.emr\r", "ACME", 0},
+      {"directory kept, new company", "C:\\PAYROLL\\ACME\rY", "C:\\PAYROLL\\ACME", 1},
+      {"long name cut", "bigcompany\ry", "BIGCOMPA", 1},
+      {"Esc gives the default", "SHOP\x1b", "KELB", 0},
+      {"listed characters removed", "a;c+m e\r", "ACME", 0},
+      {"N offers the prompt again", "NEWCO\rN\rY", "NEWCO", 2},
+      {"N, then a new name", "NEWCO\rNacme\r", "ACME", 1},
+      {"another key starts over", "NEWCO\rx\ry", "NEWCO", 2},
+      {"Enter keeps the current name", "\r", "ACME", 0},
+  };
+  Touch("acme.emr");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkFileName() = "ACME";
+    std::filesystem::remove(dir_ / "KELB3.FIL");
+    platform::TestBackend& backend = platform::UseTestBackend();
+    backend.AddText(c.keys);
+    EXPECT_EQ(c.expected, SelectWorkFile("*.EMR"));
+    EXPECT_EQ(0u, backend.keys_left());
+    EXPECT_EQ(c.expected, WorkFileName());
+    EXPECT_EQ(std::string(c.expected) + "\r\n", WrittenName());
+    EXPECT_EQ(c.bells, backend.SoundCount(platform::SoundKind::kBell));
+    EXPECT_EQ(std::string(80, ' '), Row(24));
+    EXPECT_EQ(std::string(80, ' '), Row(25));
+  }
+}
+
+TEST_F(SelectWorkFileTest, ShowsPromptAndQuestion) {
+  // A full file name is reduced to a work-file name before it is offered.
+  WorkFileName() = "C:\\DATA\\SHOP.EMR";
+  platform::UseTestBackend();
+  EXPECT_THROW(SelectWorkFile("*.EMR"), platform::KeysExhausted);
+  EXPECT_EQ("Enter input file name or Esc to abort: C:\\DATA\\SHOP", Row(24).substr(0, 51));
+  EXPECT_EQ("Press F1 for Directory Help", Row(25).substr(0, 27));
+
+  platform::UseTestBackend().AddText("new co\r");
+  EXPECT_THROW(SelectWorkFile("*.EMR"), platform::KeysExhausted);
+  EXPECT_EQ("Cannot find NEWCO is this a new file? <Y/N)", Row(25).substr(0, 43));
+  EXPECT_EQ(std::string(37, ' '), Row(25).substr(43));
+}
+
+TEST_F(SelectWorkFileTest, PickedFileBecomesTheName) {
+  Touch("ACME.EMR");
+  platform::TestBackend& backend = platform::UseTestBackend();
+  backend.AddKeys({platform::FunctionKey(1)});
+  backend.AddText("A\r\r");  // find ACME.EMR in the picker, pick it, accept it
+  const std::string expected = (dir_ / "ACME").string();
+  EXPECT_EQ(expected, SelectWorkFile("*.EMR"));
+  EXPECT_EQ(expected + "\r\n", WrittenName());
 }
 
 }  // namespace
