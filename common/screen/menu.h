@@ -40,6 +40,7 @@ enum class Orientation { kHorizontal, kVertical };
 struct MenuChoice {
   int key = 0;            // key value of the chosen (or current) item
   int selection_key = 0;  // 13 Enter, 27 Esc, or the pick letter typed
+  bool operator==(const MenuChoice&) const = default;
 };
 
 // The three display switches.
