@@ -38,16 +38,20 @@ int main() {
   platform::Screen& screen = platform::TheScreen();
   DrawFrame(screen);
   screen.Write(4, 9, std::string("Display kind ") + platform::DisplayKind(), kTextAttr);
-  int line = 0;
+  // The last key on a numbered line, so a checker can tell two presses of
+  // the same key apart; the earlier ones below it.
+  int count = 0;
   for (;;) {
-    platform::SetCursor(4, 11 + line);
+    platform::SetCursor(4, 10);
     const platform::Key key = platform::ReadKey();
     if (key == platform::kKeyEsc) break;
-    const std::string text = "key " + std::to_string(key.scan) + "/" + std::to_string(key.ch);
-    screen.Fill(4, 11 + line, 40, 11 + line, kTextAttr);
-    screen.Write(4, 11 + line, text, kTextAttr);
-    line = (line + 1) % 12;
-    screen.Fill(4, 11 + line, 40, 11 + line, kTextAttr);
+    ++count;
+    const std::string pair = std::to_string(key.scan) + "/" + std::to_string(key.ch);
+    screen.Fill(4, 10, 40, 10, kTextAttr);
+    screen.Write(4, 10, "key #" + std::to_string(count) + " " + pair + ".", kTextAttr);
+    const int history_row = 12 + (count - 1) % 12;
+    screen.Fill(4, history_row, 40, history_row, kTextAttr);
+    screen.Write(4, history_row, pair, kTextAttr);
   }
   platform::InstallBackend(nullptr);
   return 0;

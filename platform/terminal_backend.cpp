@@ -90,11 +90,12 @@ class TerminalBackend : public Backend {
   void AskForResize();
   void WaitForSize();
   void HandleResize();
-  void Draw(const Screen& screen, bool everything);
+  void Draw(const Screen& screen);
   void DrawCell(int column, int row, const Cell& cell);
   attr_t AttributesOf(std::uint8_t attr, short* pair);
   short PairFor(short foreground, short background);
-  void SetUpCtrlEnd();
+  void SetUpKeySequences();
+  bool SkipUnknownSequence();
   std::optional<Key> Translate(int result, wint_t code) const;
   std::optional<Key> Poll(bool wait);
 
@@ -103,7 +104,8 @@ class TerminalBackend : public Backend {
   short pair_of_[16][16] = {};
   short next_pair_ = 1;
   Screen last_;
-  bool last_valid_ = false;
+  bool last_valid_ = false;   // last_ holds what was last presented
+  bool redraw_all_ = true;    // the terminal no longer shows last_
   int cursor_state_ = -1;  // curs_set value last sent
   std::optional<Key> pending_;
   int ctrl_end_codes_[4] = {};
@@ -158,15 +160,40 @@ bool TerminalBackend::Start() {
     // common cell never uses up a pair.
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   }
-  SetUpCtrlEnd();
+  SetUpKeySequences();
   if (!LargeEnough()) AskForResize();
   WaitForSize();
   return true;
 }
 
-// Ctrl-End has no standard curses key: terminfo may call it kEND5, and
-// xterm-like terminals send ESC [ 1 ; 5 F whether terminfo says so or not.
-void TerminalBackend::SetUpCtrlEnd() {
+// Terminals disagree on the sequences of the editing keys (tmux and the
+// Linux console send ESC [ 1 ~ for Home where xterm sends ESC [ H), and
+// terminfo names only one of them. The usual variants are bound as well, so
+// no key arrives as a stray Esc followed by text.
+void TerminalBackend::SetUpKeySequences() {
+  struct Binding {
+    const char* sequence;
+    int code;
+  };
+  const Binding bindings[] = {
+      {"\033[1~", KEY_HOME}, {"\033[7~", KEY_HOME}, {"\033[H", KEY_HOME}, {"\033OH", KEY_HOME},
+      {"\033[4~", KEY_END},  {"\033[8~", KEY_END},  {"\033[F", KEY_END},  {"\033OF", KEY_END},
+      {"\033[2~", KEY_IC},   {"\033[3~", KEY_DC},   {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+      {"\033[A", KEY_UP},    {"\033[B", KEY_DOWN},  {"\033[C", KEY_RIGHT}, {"\033[D", KEY_LEFT},
+      {"\033OA", KEY_UP},    {"\033OB", KEY_DOWN},  {"\033OC", KEY_RIGHT}, {"\033OD", KEY_LEFT},
+      {"\033OP", KEY_F(1)},  {"\033OQ", KEY_F(2)},  {"\033OR", KEY_F(3)},  {"\033OS", KEY_F(4)},
+      {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)}, {"\033[14~", KEY_F(4)},
+      {"\033[[A", KEY_F(1)}, {"\033[[B", KEY_F(2)}, {"\033[[C", KEY_F(3)}, {"\033[[D", KEY_F(4)},
+      {"\033[[E", KEY_F(5)}, {"\033[15~", KEY_F(5)}, {"\033[17~", KEY_F(6)}, {"\033[18~", KEY_F(7)},
+      {"\033[19~", KEY_F(8)}, {"\033[20~", KEY_F(9)}, {"\033[21~", KEY_F(10)},
+  };
+  for (const Binding& binding : bindings) {
+    if (key_defined(binding.sequence) == 0) define_key(binding.sequence, binding.code);
+  }
+
+  // Ctrl-End has no standard curses key: terminfo may call it kEND5, and
+  // xterm-like terminals send ESC [ 1 ; 5 F whether terminfo says so or not
+  // (rxvt sends ESC [ 8 ^).
   auto add = [this](int code) {
     if (code > 0 && ctrl_end_code_count_ < 4) ctrl_end_codes_[ctrl_end_code_count_++] = code;
   };
@@ -185,6 +212,35 @@ void TerminalBackend::SetUpCtrlEnd() {
       if (define_key(sequence, free_code) == OK) add(free_code);
     }
   }
+}
+
+// ESC arrived together with '[' or 'O': the rest of a key sequence that no
+// binding knows. It is read to its end and dropped; reporting it as Esc
+// would make a screen discard the operator's work.
+bool TerminalBackend::SkipUnknownSequence() {
+  timeout(0);
+  wint_t code;
+  const int result = get_wch(&code);
+  if (result == ERR) return false;
+  if (result == KEY_CODE_YES || (code != '[' && code != 'O')) {
+    // Esc and then an ordinary key typed quickly: keep the key for later.
+    if (result == KEY_CODE_YES) {
+      ungetch(static_cast<int>(code));
+    } else {
+      unget_wch(static_cast<wchar_t>(code));
+    }
+    return false;
+  }
+  if (code == 'O') {
+    get_wch(&code);  // SS3: one final character
+    return true;
+  }
+  // CSI: parameter and intermediate bytes, then one final byte 0x40..0x7E.
+  for (int count = 0; count < 32; ++count) {
+    if (get_wch(&code) == ERR) break;
+    if (code >= 0x40 && code <= 0x7E) break;
+  }
+  return true;
 }
 
 void TerminalBackend::AskForResize() {
@@ -215,7 +271,7 @@ void TerminalBackend::AskForResize() {
 // Keys typed meanwhile are dropped: the operator cannot see what they would do.
 void TerminalBackend::WaitForSize() {
   if (LargeEnough()) return;
-  last_valid_ = false;
+  redraw_all_ = true;
   timeout(-1);
   while (!LargeEnough()) {
     erase();
@@ -237,9 +293,10 @@ void TerminalBackend::HandleResize() {
   // A resize may leave anything on the terminal: repaint all of it.
   erase();
   clearok(curscr, TRUE);
+  redraw_all_ = true;
   if (last_valid_) {
     const Screen copy = last_;
-    Draw(copy, true);
+    Draw(copy);
   }
 }
 
@@ -289,7 +346,8 @@ void TerminalBackend::DrawCell(int column, int row, const Cell& cell) {
   mvadd_wch(row - 1, column - 1, &wide);
 }
 
-void TerminalBackend::Draw(const Screen& screen, bool everything) {
+void TerminalBackend::Draw(const Screen& screen) {
+  const bool everything = redraw_all_ || !last_valid_;
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
       const Cell& cell = screen.At(column, row);
@@ -298,6 +356,7 @@ void TerminalBackend::Draw(const Screen& screen, bool everything) {
   }
   last_ = screen;
   last_valid_ = true;
+  redraw_all_ = false;
   const int wanted_cursor = screen.cursor_visible ? 1 : 0;
   if (wanted_cursor != cursor_state_) {
     curs_set(wanted_cursor);
@@ -310,7 +369,7 @@ void TerminalBackend::Draw(const Screen& screen, bool everything) {
 void TerminalBackend::Present(const Screen& screen) {
   if (!g_terminal_held) return;
   WaitForSize();
-  Draw(screen, !last_valid_);
+  Draw(screen);
 }
 
 std::optional<Key> TerminalBackend::Translate(int result, wint_t code) const {
@@ -404,6 +463,11 @@ std::optional<Key> TerminalBackend::Poll(bool wait) {
       timeout(wait ? -1 : 0);
       continue;
     }
+    if (result == OK && code == 27 && SkipUnknownSequence()) {
+      timeout(wait ? -1 : 0);
+      continue;
+    }
+    timeout(wait ? -1 : 0);
     if (std::optional<Key> key = Translate(result, code)) return key;
   }
 }
