@@ -91,7 +91,11 @@ std::string MpdFileName(std::string_view work_file) {
 
 LastPrepare ParseLastPrepare(const std::optional<std::string>& first_line) {
   LastPrepare last;
-  if (!first_line) return last;  // never prepared: "00/00/00", month 12
+  if (!first_line) {  // never prepared
+    last.date = kNoPrepareDate;
+    last.month = 12;
+    return last;
+  }
   last.date = first_line->substr(0, 8);
   last.month = LeadingNumber(std::string_view(*first_line).substr(0, 2));
   return last;

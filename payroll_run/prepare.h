@@ -18,7 +18,7 @@ namespace payroll_run {
 // characters of the line are read.
 struct LastPrepare {
   std::string date;  // "00/00/00" when there is no MPD file
-  int month = 12;    // 12 when there is no MPD file; 0 when not a number
+  int month = 0;     // 12 when there is no MPD file; 0 when not a number
 };
 
 // Clearing levels: 1 the period fields; 2 also the month totals; 3 also the
