@@ -1,0 +1,231 @@
+#include "tools/paycalc.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "common/store/store.h"
+#include "payroll_data/demo_company.h"
+#include "payroll_data/employee_files.h"
+
+namespace payroll {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <int N>
+void SetBracket(BracketBlock<N>& block, int number, double over, double base_tax,
+                double percent) {
+  block.Over[number - 1] = over;
+  block.BaseTax[number - 1] = base_tax;
+  block.Percent[number - 1] = percent;
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A company in a scratch directory: federal brackets, FICA, Medicare, a 5
+// percent state tax with SDI and a local surtax on it; an hourly employee
+// with every tax on and a salaried one exempt from all of them.
+class Paycalc : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { store::InitStore(); }
+
+  void SetUp() override {
+    directory_ = fs::path(testing::TempDir()) / "paycalc";
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+    options_.federal_directory = directory_.string() + "/";
+    options_.work_file = (directory_ / "PAYCO").string();
+
+    FederalTaxTable federal{};
+    federal.FedAllowance = 2000.00;
+    federal.FicaRate = 6.2;
+    federal.FicaWageBase = 50000.00;
+    federal.MedicareRate = 1.45;
+    federal.MedicareWageBase = 125000.00;
+    SetBracket(federal.FedSingleTable, 1, 1000.00, 0.00, 15.0);
+    SetBracket(federal.FedSingleTable, 2, 20000.00, 2850.00, 28.0);
+    StateTaxTable state{};
+    state.HasIncomeTax = "Y";
+    state.TaxBase = "G";
+    state.TaxMethod = "P";
+    state.FlatPercent = 5.0;
+    state.HasSdi = "Y";
+    state.SdiRate = 1.0;
+    state.SdiWageBase = 20000.00;
+    LocalTaxTable local{};
+    local.HasIncomeTax = "Y";
+    local.TaxBase = "T";
+    local.TaxBaseTax = "S";
+    local.TaxMethod = "P";
+    local.FlatPercent = 25.0;
+    ASSERT_TRUE(WriteSingleRecordFile(options_.federal_directory + "KELB3.FTX", &federal,
+                                      kFederalTableLength));
+    ASSERT_TRUE(WriteSingleRecordFile(options_.work_file + ".STX", &state, kStateTableLength));
+    ASSERT_TRUE(WriteSingleRecordFile(options_.work_file + ".LTX", &local, kLocalTableLength));
+
+    EmployeeRecord hourly = NewEmployee("H1", "Ann", "Hour", 'H');
+    hourly.PayPeriods = 52;
+    hourly.PayRate = 10.00;
+    hourly.OvertimeRateOne = 15.00;
+    hourly.RegularHours.Current = 40.0;
+    hourly.OvertimeOneHours.Current = 5.5;  // 82.50 overtime
+    hourly.FedMaritalStatus = "S";
+    hourly.StateMaritalStatus = "S";
+    hourly.FedExemptions = 1;
+    hourly.StandingDeductions[0] = 10.00;
+    hourly.StandingDeductions[1] = 5.00;
+    EmployeeRecord salaried = NewEmployee("S2", "Bob", "Salary", 'S');
+    salaried.PayPeriods = 26;
+    salaried.PayRate = 1000.00;
+    for (Flag* flag : {&salaried.FedExempt, &salaried.FicaExempt, &salaried.StateExempt,
+                       &salaried.LocalExempt, &salaried.SdiExempt}) {
+      *flag = "Y";
+    }
+    ASSERT_TRUE(WriteEmployeeFiles(options_.work_file, {hourly, salaried}));
+  }
+
+  void TearDown() override { fs::remove_all(directory_); }
+
+  int Run(const PaycalcOptions& options) {
+    out_.str("");
+    err_.str("");
+    return RunPaycalc(options, out_, err_);
+  }
+
+  fs::path directory_;
+  PaycalcOptions options_;
+  std::ostringstream out_;
+  std::ostringstream err_;
+};
+
+TEST_F(Paycalc, PrintsEveryCurrentFigureOfOneEmployee) {
+  options_.employee_code = "h1";  // codes are stored upper case
+  ASSERT_EQ(kPaycalcOk, Run(options_)) << err_.str();
+  // Gross 482.50. Federal: 25,090.00 - 2,000.00 in bracket 2: 3,715.20 / 52.
+  EXPECT_EQ(
+      "EmployeeNo=H1\n"
+      "RegularHours=40.000\n"
+      "OvertimeOneHours=5.500\n"
+      "OvertimeTwoHours=0.000\n"
+      "VacationHours=0.000\n"
+      "CommissionPay=0.00\n"
+      "RegularPay=482.50\n"
+      "BonusPay=0.00\n"
+      "ReportedTips=0.00\n"
+      "CollectedTips=0.00\n"
+      "VacationPay=0.00\n"
+      "FedTax=71.45\n"
+      "FicaTax=29.92\n"
+      "MedicareTax=7.00\n"
+      "StateTax=24.13\n"
+      "LocalTax=6.03\n"
+      "SdiTax=4.83\n"
+      "DeductionsCurrent1=10.00\n"
+      "DeductionsCurrent2=5.00\n"
+      "DeductionsCurrent3=0.00\n"
+      "DeductionsCurrent4=0.00\n"
+      "DeductionsCurrent5=0.00\n"
+      "DeductionsCurrent6=0.00\n"
+      "TotalDeductions=15.00\n"
+      "NetPay=324.14\n",
+      out_.str());
+}
+
+TEST_F(Paycalc, AllEmployeesInRecordOrderAndNothingWritten) {
+  std::vector<std::string> before;
+  for (const char* extension : {".DAT", ".IXC", ".IXN", ".STX", ".LTX"}) {
+    before.push_back(ReadBytes(options_.work_file + extension));
+  }
+  ASSERT_EQ(kPaycalcOk, Run(options_)) << err_.str();
+  const std::string out = out_.str();
+  const std::size_t second = out.find("\nEmployeeNo=S2\n");
+  ASSERT_NE(std::string::npos, second);
+  EXPECT_EQ(0u, out.find("EmployeeNo=H1\n"));
+  EXPECT_NE(std::string::npos, out.find("NetPay=324.14\n\nEmployeeNo=S2"));
+  // Exempt from every tax: gross only.
+  const std::string salaried = out.substr(second);
+  EXPECT_NE(std::string::npos, salaried.find("RegularPay=1000.00\n"));
+  EXPECT_NE(std::string::npos, salaried.find("FedTax=0.00\n"));
+  EXPECT_NE(std::string::npos, salaried.find("NetPay=1000.00\n"));
+
+  std::size_t i = 0;
+  for (const char* extension : {".DAT", ".IXC", ".IXN", ".STX", ".LTX"}) {
+    SCOPED_TRACE(extension);
+    EXPECT_EQ(before[i++], ReadBytes(options_.work_file + extension));
+  }
+}
+
+TEST_F(Paycalc, MissingFilesAndUnknownCodesFail) {
+  struct Case {
+    const char* what;
+    const char* remove;  // file removed, relative to the scratch directory
+    const char* code;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"federal table", "KELB3.FTX", nullptr, "cannot open the federal tax table"},
+      {"state table", "PAYCO.STX", nullptr, "cannot open the state tax table"},
+      {"local table", "PAYCO.LTX", nullptr, "cannot open the local tax table"},
+      {"employee data", "PAYCO.DAT", nullptr, "cannot open the employee data file"},
+      {"unknown code", nullptr, "ZZ9", "no employee with the code ZZ9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    if (c.remove != nullptr) fs::remove(directory_ / c.remove);
+    PaycalcOptions options = options_;
+    if (c.code != nullptr) options.employee_code = c.code;
+    EXPECT_EQ(kPaycalcMissing, Run(options));
+    EXPECT_NE(std::string::npos, err_.str().find(c.message)) << err_.str();
+    EXPECT_EQ("", out_.str());
+  }
+  // A table file without its record.
+  store::DataFile empty;
+  store::MakeFile(empty, options_.work_file + ".LTX", kLocalTableLength);
+  store::CloseFile(empty);
+  EXPECT_EQ(kPaycalcMissing, Run(options_));
+  EXPECT_NE(std::string::npos, err_.str().find("holds no record")) << err_.str();
+}
+
+TEST(ParsePaycalcArgs, CommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    bool valid;
+    const char* federal_directory;
+    const char* work_file;
+    const char* code;
+  };
+  const Case cases[] = {
+      {{"ACME"}, true, "/prog/", "ACME", nullptr},
+      {{"ACME", "00012"}, true, "/prog/", "ACME", "00012"},
+      {{"--federal", "/tables", "C:\\PAY\\ACME"}, true, "/tables/", "C:\\PAY\\ACME", nullptr},
+      {{"ACME", "7", "--federal", "T\\"}, true, "T\\", "ACME", "7"},
+      {{}, false, "", "", nullptr},
+      {{"--federal"}, false, "", "", nullptr},
+      {{"--federal", "/tables"}, false, "", "", nullptr},
+      {{"ACME", "1", "2"}, false, "", "", nullptr},
+      {{"-x", "ACME"}, false, "", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const std::optional<PaycalcOptions> options = ParsePaycalcArgs(c.args, "/prog/");
+    ASSERT_EQ(c.valid, options.has_value());
+    if (!options) continue;
+    EXPECT_EQ(c.federal_directory, options->federal_directory);
+    EXPECT_EQ(c.work_file, options->work_file);
+    EXPECT_EQ(c.code != nullptr, options->employee_code.has_value());
+    if (c.code != nullptr) {
+      EXPECT_EQ(c.code, *options->employee_code);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace payroll
