@@ -1,6 +1,11 @@
 // console_probe: a small program for the end-to-end check of the terminal
 // backend. It draws a frame of code page 437 box characters and shows the
-// (scan, character) pair of every key until Esc.
+// (scan, character) pair of every key until Esc. With a program named on
+// its command line, "!" runs that program in between (no shell involved).
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -26,9 +31,27 @@ void DrawFrame(platform::Screen& screen) {
   screen.Write(platform::kColumns - 4, platform::kRows, "<END>", 0x70);
 }
 
+// Gives the terminal to a child program and takes it back, as the control
+// program does for its modules.
+void RunChild(char** child_argv) {
+  platform::Backend& backend = platform::TheBackend();
+  backend.Suspend();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execv(child_argv[0], child_argv);
+    _exit(127);
+  }
+  if (pid > 0) {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  backend.Resume();
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   std::unique_ptr<platform::Backend> backend = platform::MakeTerminalBackend();
   if (!backend) {
     std::fputs("console_probe: standard input and output must be a terminal\n", stderr);
@@ -45,6 +68,7 @@ int main() {
     platform::SetCursor(4, 10);
     const platform::Key key = platform::ReadKey();
     if (key == platform::kKeyEsc) break;
+    if (key.ch == '!' && argc > 1) RunChild(argv + 1);
     ++count;
     const std::string pair = std::to_string(key.scan) + "/" + std::to_string(key.ch);
     screen.Fill(4, 10, 40, 10, kTextAttr);

@@ -34,7 +34,6 @@ volatile std::sig_atomic_t g_terminal_held = 0;
 
 void OnTerminatingSignal(int signal_number) {
   RestoreTerminal();
-  std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
   _exit(128 + signal_number);
 }
@@ -47,6 +46,9 @@ void InstallExitHandlers() {
   struct sigaction action;
   std::memset(&action, 0, sizeof action);
   action.sa_handler = OnTerminatingSignal;
+  // Back to the default action and not blocked inside the handler, so the
+  // re-raised signal ends the process with the signal's own status.
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
   sigemptyset(&action.sa_mask);
   for (int signal_number : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal_number, &action, nullptr);
 }
@@ -101,6 +103,7 @@ class TerminalBackend : public Backend {
 
   bool has_colour_ = false;
   bool has_bright_colours_ = false;
+  bool pair_zero_is_normal_text_ = false;
   short pair_of_[16][16] = {};
   short next_pair_ = 1;
   Screen last_;
@@ -156,9 +159,13 @@ bool TerminalBackend::Start() {
   if (has_colour_) {
     start_color();
     has_bright_colours_ = COLORS >= 16;
-    // Pair 0 is light grey on black, the PC's normal text, so the most
-    // common cell never uses up a pair.
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    // Every colour pair is set explicitly, so a terminal whose own default
+    // is dark text on white still shows light grey on black. A terminal with
+    // too few pairs for all 64 (or 256) combinations lends pair 0 to light
+    // grey on black, the most common one.
+    const int combinations = has_bright_colours_ ? 256 : 64;
+    pair_zero_is_normal_text_ = COLOR_PAIRS <= combinations;
+    if (pair_zero_is_normal_text_) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   }
   SetUpKeySequences();
   if (!LargeEnough()) AskForResize();
@@ -301,7 +308,7 @@ void TerminalBackend::HandleResize() {
 }
 
 short TerminalBackend::PairFor(short foreground, short background) {
-  if (foreground == COLOR_WHITE && background == COLOR_BLACK) return 0;
+  if (pair_zero_is_normal_text_ && foreground == COLOR_WHITE && background == COLOR_BLACK) return 0;
   short& pair = pair_of_[foreground][background];
   if (pair == 0) {
     if (next_pair_ >= COLOR_PAIRS) return 0;

@@ -10,7 +10,7 @@ e2e_require_tmux
 probe=$(realpath "${1:?usage: console_smoke.sh <console_probe>}")
 work=$(e2e_tempdir)
 
-e2e_start probe "$work" "$probe"
+e2e_start probe "$work" "$probe" /bin/sleep 0.2
 e2e_wait_for probe "╔══════" || e2e_fail "frame not drawn"
 e2e_wait_for probe "║ ░▒▓█ ┌─┐ └─┘ café" || e2e_fail "code page 437 characters not mapped"
 e2e_wait_for probe "Display kind C" || e2e_fail "display kind"
@@ -42,6 +42,14 @@ e2e_wait_for probe "║ ░▒▓█ ┌─┐ └─┘ café" || e2e_fail "fra
 e2e_keys probe F2
 e2e_wait_for probe "key #$((count + 1)) 60/0." || e2e_fail "keys lost after the resize"
 
+# A child program gets the terminal and gives it back: afterwards the screen
+# is drawn again and keys still arrive as pairs.
+e2e_type probe "!"
+e2e_wait_for probe "key #$((count + 2)) 0/33." || e2e_fail "not redrawn after the child program"
+e2e_keys probe F3
+e2e_wait_for probe "key #$((count + 3)) 61/0." || e2e_fail "keys lost after the child program"
+e2e_wait_for probe "║ Console probe" || e2e_fail "frame lost after the child program"
+
 # Esc ends the probe; the terminal must be handed back: the program's
 # screen (alternate screen) is gone.
 e2e_keys probe Escape
@@ -61,5 +69,12 @@ E2E_TERM=vt100 e2e_start mono "$work" "$probe"
 e2e_wait_for mono "Display kind M" || e2e_fail "display kind of a terminal without colours"
 e2e_keys mono Escape
 e2e_expect_exit mono 0
+
+# SIGTERM restores the terminal and still ends the program by the signal.
+e2e_start term "$work" "$probe"
+e2e_wait_for term "Display kind C" || e2e_fail "probe for SIGTERM not started"
+kill -TERM "$(_e2e_tmux term display-message -p -t term '#{pane_pid}')"
+e2e_expect_exit term "signal 15"
+e2e_wait_gone term "Console probe" || e2e_fail "terminal not restored after SIGTERM"
 
 echo "console smoke: ok"
