@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -41,16 +42,36 @@ constexpr PeriodTotals EmployeeRecord::*kHourTotals[] = {
     &EmployeeRecord::OvertimeOneHours, &EmployeeRecord::OvertimeTwoHours,
 };
 
+// RoundToCents, with a shortcut for the usual posting sum. RoundToCents
+// first takes the exact decimal expansion to 11 significant digits, which
+// below $10,000,000 moves the value by at most 0.005 cents; so unless the
+// hundredths lie within 0.01 of a half cent, both roundings land on the
+// nearest cent, and that is computed directly. Posting rounds sixty sums per
+// employee, and the decimal expansion would be most of its time.
+double RoundSumToCents(double sum) {
+  const double cents = std::fabs(sum) * 100.0;
+  if (cents < 1e9) {
+    const double whole = std::floor(cents);
+    const double fraction = cents - whole;
+    if (std::fabs(fraction - 0.5) > 0.01) {
+      const double rounded = fraction > 0.5 ? whole + 1.0 : whole;
+      if (rounded == 0.0) return 0.0;
+      return (sum < 0 ? -1.0 : 1.0) * (rounded / 100.0);
+    }
+  }
+  return payroll::RoundToCents(sum);
+}
+
 // Adds each Current figure into one total column (MTD, QTD or YTD).
 void PostColumn(EmployeeRecord& record, Real PeriodTotals::*column,
                 std::array<Real, 6> EmployeeRecord::*deductions) {
   for (PeriodTotals EmployeeRecord::*field : kMoneyTotals) {
     PeriodTotals& totals = record.*field;
-    totals.*column = payroll::RoundToCents(double(totals.*column) + double(totals.Current));
+    totals.*column = RoundSumToCents(double(totals.*column) + double(totals.Current));
   }
   for (std::size_t i = 0; i < record.DeductionsCurrent.size(); ++i) {
     Real& total = (record.*deductions)[i];
-    total = payroll::RoundToCents(double(total) + double(record.DeductionsCurrent[i]));
+    total = RoundSumToCents(double(total) + double(record.DeductionsCurrent[i]));
   }
   for (PeriodTotals EmployeeRecord::*field : kHourTotals) {
     PeriodTotals& totals = record.*field;

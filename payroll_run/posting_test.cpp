@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "common/store/store.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_run/calculation/round_to_cents.h"
 #include "platform/console.h"
 
 namespace payroll_run {
@@ -166,6 +168,29 @@ TEST(PostRecord, RoundsMoneyButNotHours) {
       EXPECT_NEAR(c.expected, RealAt(record, c.offset + column * step), 1e-9) << "column " << column;
     }
     EXPECT_NEAR(c.current, RealAt(record, c.offset), 1e-9) << "Current is kept";
+  }
+}
+
+// Posting's money sums must equal RoundToCents of the sum exactly, also for
+// sums close to a half cent and for amounts in the millions.
+TEST(PostRecord, MoneySumsMatchRoundToCents) {
+  std::mt19937_64 random(20260101);
+  const double scales[] = {1.0, 100.0, 10000.0, 1e6, 1e8, 1e10};
+  const double endings[] = {0.0, 0.005, 0.004999, 0.0050001, 0.125, 0.0049999999, -0.005};
+  for (int i = 0; i < 20000; ++i) {
+    const double scale = scales[i % 6];
+    double current = std::floor(std::uniform_real_distribution<double>(-scale, scale)(random)) +
+                     endings[i % 7];
+    double total = std::round(std::uniform_real_distribution<double>(-scale, scale)(random) * 100) / 100;
+    EmployeeRecord record{};
+    record.RegularPay.Current = current;
+    record.RegularPay.MTD = total;
+    record.DeductionsCurrent[0] = current;
+    record.DeductionsYTD[0] = total;
+    const double expected = payroll::RoundToCents(double(store::Real(total)) + double(store::Real(current)));
+    PostRecord(record);
+    ASSERT_EQ(double(store::Real(expected)), double(record.RegularPay.MTD)) << total << " + " << current;
+    ASSERT_EQ(double(store::Real(expected)), double(record.DeductionsYTD[0])) << total << " + " << current;
   }
 }
 
