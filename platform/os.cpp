@@ -193,6 +193,10 @@ std::string ResolveName(std::string_view system_name) {
     }
     resolved += component;
   }
+  // "DATA\" names a directory to put file names after: keep its separator.
+  if (!rest.empty() && IsSeparator(rest.back()) && !resolved.empty() && resolved.back() != '/') {
+    resolved += '/';
+  }
   return resolved;
 }
 

@@ -69,6 +69,7 @@ TEST_F(OsFiles, ResolveNameMatchesEachComponent) {
       {"DATA\\NEW.EMR", "data/NEW.EMR"},                             // new file
       {"NODIR\\SUB\\X.EMR", "NODIR/SUB/X.EMR"},                      // new directories
       {"DATA\\\\ACME.EMR", "data/acme.emr"},                         // doubled separator
+      {"DATA\\", "data/"},                                             // a directory
       {"ACME", "ACME"},
       {"", ""},
   };
