@@ -21,7 +21,7 @@ cases=(
   "F1 59/0" "F10 68/0" "Left 75/0" "Right 77/0" "Up 72/0" "Down 80/0"
   "Home 71/0" "End 79/0" "PPage 73/0" "NPage 81/0" "IC 82/0" "DC 83/0"
   "Enter 28/13" "Tab 15/9" "BSpace 14/8"
-  $'raw:\e[1;5F 117/0' "raw:a 0/97" "raw:é 0/130"
+  "C-End 117/0" $'raw:\e[1;5F 117/0' "raw:a 0/97" "raw:é 0/130"
 )
 count=0
 for case in "${cases[@]}"; do
