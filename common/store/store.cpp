@@ -101,14 +101,25 @@ void WriteHeader(DataFile& file) {
 }
 
 // Loads the header fields and the record count; the caller compares the
-// stored record length (left in the handle) with the one it expects.
+// stored record length (left in the handle) with the one it expects. A file
+// made with a shorter record may be smaller than one record of the expected
+// length, so the length field is looked at first: the mismatch is the error
+// to report, not the short read.
 void ReadHeader(DataFile& file) {
   StoreState& state = State();
+  const int expected_length = file.record_length;
+  std::uint8_t peek[kHeaderBytes];
+  if (::pread(file.fd, peek, kHeaderBytes, 0) == kHeaderBytes) {
+    const int stored_length = peek[12] | (peek[13] << 8);
+    if (stored_length != expected_length) {
+      file.record_length = static_cast<std::uint16_t>(stored_length);
+      return;
+    }
+  }
   GetRec(file, 0, state.work_buffer);
   file.first_free = GetInt32(state.work_buffer + 0);
   file.free_count = GetInt32(state.work_buffer + 4);
   file.root_page = GetInt32(state.work_buffer + 8);
-  const int expected_length = file.record_length;
   file.record_length =
       static_cast<std::uint16_t>(state.work_buffer[12] | (state.work_buffer[13] << 8));
   const std::int64_t records = WholeRecords(file.fd, expected_length);

@@ -1,0 +1,149 @@
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "common/store/store.h"
+#include "common/store/store_test_fixture.h"
+
+namespace store {
+namespace {
+
+constexpr int kLength = 20;
+
+using DataFileTest = StoreTest;
+
+// A record whose first word is the live status 0 and whose last byte tells
+// records apart.
+std::vector<std::uint8_t> Record(std::uint8_t tag) {
+  std::vector<std::uint8_t> record(kLength, 0);
+  for (int i = 4; i < kLength; ++i) record[static_cast<std::size_t>(i)] = tag;
+  return record;
+}
+
+void AddRecords(DataFile& file, int count) {
+  for (int i = 1; i <= count; ++i) {
+    std::int32_t number = 0;
+    AddRec(file, number, Record(static_cast<std::uint8_t>(i)).data());
+    ASSERT_EQ(i, number);
+  }
+}
+
+TEST_F(DataFileTest, NewFileHoldsOnlyItsHeader) {
+  DataFile file;
+  MakeFile(file, "NEW.DAT", kLength);
+  ASSERT_TRUE(StoreOk);
+  EXPECT_EQ(1, FileRecCount(file));
+  EXPECT_EQ(0, UsedRecCount(file));
+  std::int32_t number = 0;
+  AddRec(file, number, Record(7).data());
+  EXPECT_EQ(1, number);
+  CloseFile(file);
+
+  const std::vector<std::uint8_t> expected_header = {
+      0xFF, 0xFF, 0xFF, 0xFF,  // first free: none
+      0, 0, 0, 0,              // free count
+      0, 0, 0, 0,              // root page
+      kLength, 0,              // record length
+      0, 0, 0, 0, 0, 0};       // zero fill
+  std::vector<std::uint8_t> bytes = FileBytes("NEW.DAT");
+  ASSERT_EQ(2u * kLength, bytes.size());
+  EXPECT_EQ(expected_header, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + kLength));
+  EXPECT_EQ(Record(7), std::vector<std::uint8_t>(bytes.begin() + kLength, bytes.end()));
+}
+
+TEST_F(DataFileTest, FreeListIsLastInFirstOutAndLinksAreNeverZero) {
+  DataFile file;
+  MakeFile(file, "FREE.DAT", kLength);
+  AddRecords(file, 10);
+  DeleteRec(file, 5);
+  DeleteRec(file, 9);
+  EXPECT_EQ(11, FileRecCount(file));
+  EXPECT_EQ(8, UsedRecCount(file));
+  FlushFile(file);
+
+  std::vector<std::uint8_t> bytes = FileBytes("FREE.DAT");
+  EXPECT_EQ(9, Int32At(bytes, 0)) << "first free";
+  EXPECT_EQ(2, Int32At(bytes, 4)) << "free count";
+  EXPECT_EQ(-1, Int32At(bytes, 5 * kLength)) << "record 5 ends the list";
+  EXPECT_EQ(5, Int32At(bytes, 9 * kLength)) << "record 9 links to 5";
+
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+  AddRec(file, first, Record(90).data());
+  AddRec(file, second, Record(50).data());
+  EXPECT_EQ(9, first);
+  EXPECT_EQ(5, second);
+  EXPECT_EQ(-1, file.first_free);
+  EXPECT_EQ(11, FileRecCount(file)) << "the file did not grow";
+  EXPECT_EQ(10, UsedRecCount(file));
+  std::vector<std::uint8_t> record(kLength);
+  GetRec(file, 5, record.data());
+  EXPECT_EQ(Record(50), record);
+  CloseFile(file);
+}
+
+TEST_F(DataFileTest, HeaderOnDiskChangesOnlyAtCloseAndFlush) {
+  DataFile file;
+  MakeFile(file, "HDR.DAT", kLength);
+  AddRecords(file, 3);
+  DeleteRec(file, 2);
+  EXPECT_EQ(-1, Int32At(FileBytes("HDR.DAT"), 0)) << "header written before close";
+  CloseFile(file);
+  EXPECT_EQ(2, Int32At(FileBytes("HDR.DAT"), 0));
+
+  OpenFile(file, "HDR.DAT", kLength);
+  ASSERT_TRUE(StoreOk);
+  EXPECT_EQ(2, file.first_free);
+  EXPECT_EQ(1, file.free_count);
+  EXPECT_EQ(4, FileRecCount(file));
+  EXPECT_EQ(2, UsedRecCount(file));
+  std::int32_t number = 0;
+  AddRec(file, number, Record(2).data());
+  EXPECT_EQ(2, number);
+  CloseFile(file);
+}
+
+TEST_F(DataFileTest, OpenCountsOnlyWholeRecordsAndFindsNamesWithoutRegardToCase) {
+  DataFile file;
+  MakeFile(file, "acme.dat", kLength);
+  AddRecords(file, 2);
+  CloseFile(file);
+  {
+    std::vector<std::uint8_t> bytes = FileBytes("acme.dat");
+    bytes.resize(bytes.size() + kLength - 1, 0xAA);  // a torn last record
+    WriteBytes("acme.dat", bytes);
+  }
+  OpenFile(file, "ACME.DAT", kLength);
+  ASSERT_TRUE(StoreOk);
+  EXPECT_EQ(3, FileRecCount(file));
+  EXPECT_EQ("ACME.DAT", file.name);
+  CloseFile(file);
+  EXPECT_FALSE(std::filesystem::exists("ACME.DAT"));
+}
+
+TEST_F(DataFileTest, FilesThatCannotBeOpenedOrMadeAreOrdinaryOutcomes) {
+  DataFile file;
+  OpenFile(file, "MISSING.DAT", kLength);
+  EXPECT_FALSE(StoreOk);
+  EXPECT_EQ(2, StoreErrorCode);
+
+  MakeFile(file, "NO_SUCH_DIR/X.DAT", kLength);
+  EXPECT_FALSE(StoreOk);
+  EXPECT_EQ(0, StoreErrorCode);
+  EXPECT_FALSE(std::filesystem::exists("RECSTORE.ERR"));
+}
+
+TEST_F(DataFileTest, LongNamesAreKeptCutForTheReport) {
+  DataFile file;
+  const std::string name(70, 'N');
+  MakeFile(file, name, kLength);
+  ASSERT_TRUE(StoreOk);
+  EXPECT_EQ(std::string(66, 'N'), file.name);
+  CloseFile(file);
+}
+
+}  // namespace
+}  // namespace store

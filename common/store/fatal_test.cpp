@@ -1,0 +1,519 @@
+// Fatal store errors end the process, so each runs as a death test (or, for
+// the fuzz run, a forked child); the report, and the screen as a hook saw
+// it, are read back from the test's directory.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "common/store/fatal.h"
+#include "common/store/store.h"
+#include "common/store/store_test_fixture.h"
+#include "platform/console.h"
+
+namespace store {
+namespace {
+
+using ::testing::ExitedWithCode;
+
+using FatalTest = StoreTest;
+
+constexpr int kIndexPage = 845;  // page size for key length 5
+
+std::string Key(int i) {
+  char text[8];
+  std::snprintf(text, sizeof text, "K%02d", i);
+  return text;
+}
+
+// 61 keys: leaf pages 1 (K01..K30) and 2 (K32..K61), root page 3 (K31).
+void MakeSmallIndex(const std::string& name) {
+  IndexFile index;
+  MakeIndex(index, name, 5, 0);
+  for (int i = 1; i <= 61; ++i) {
+    std::string key = Key(i);
+    AddKey(index, i, key);
+  }
+  CloseIndex(index);
+}
+
+void MakeDataFile(const std::string& name, int records) {
+  DataFile file;
+  MakeFile(file, name, 20);
+  const std::vector<std::uint8_t> record(20, 0);
+  for (int i = 0; i < records; ++i) {
+    std::int32_t number = 0;
+    AddRec(file, number, record.data());
+  }
+  CloseFile(file);
+}
+
+// Opens an index and uses it the way the payroll module does.
+void UseIndex(const std::string& name) {
+  IndexFile index;
+  OpenIndex(index, name, 5, 0);
+  std::string key = "K50";
+  std::int32_t record_number = 0;
+  FindKey(index, record_number, key);
+  for (int i = 0; i < 200; ++i) NextKey(index, record_number, key);
+  key = "K77";
+  AddKey(index, 77, key);
+  key = "K10";
+  DeleteKey(index, record_number, key);
+  CloseIndex(index);
+}
+
+void PutInt32(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    bytes.at(at + static_cast<std::size_t>(i)) = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+  }
+}
+
+std::vector<std::uint8_t> ReadAll(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void Patch(const std::string& name, void (*change)(std::vector<std::uint8_t>&)) {
+  std::vector<std::uint8_t> bytes = ReadAll(name);
+  change(bytes);
+  WriteAll(name, bytes);
+}
+
+const std::string kOccurred = "Error occured in procedure/function ";
+const std::string kResultOf = "As a result from a call to ";
+
+struct ReportCase {
+  const char* label;
+  void (*provoke)();
+  std::vector<std::string> body;  // the report after its time stamp line
+};
+
+const ReportCase kReportCases[] = {
+    {"PutRec from CloseFile from CloseIndex",
+     [] {
+       IndexFile index;
+       MakeIndex(index, "T.IXN", 5, 0);
+       const int read_only = ::open("T.IXN", O_RDONLY);
+       ::dup2(read_only, index.file.fd);
+       CloseIndex(index);
+     },
+     {"", "Error 6: Invalid file handle", "", "File: T.IXN", "Record: 0", "", kOccurred + "PutRec",
+      kResultOf + "CloseIndex"}},
+    {"GetRec from AddRec",
+     [] {
+       DataFile file;
+       MakeFile(file, "G.DAT", 20);
+       const std::vector<std::uint8_t> record(20, 0);
+       std::int32_t number = 0;
+       for (int i = 0; i < 3; ++i) AddRec(file, number, record.data());
+       DeleteRec(file, 3);
+       ::truncate("G.DAT", 40);  // record 3 is gone from under the free list
+       AddRec(file, number, record.data());
+     },
+     {"", "Error 100: Disk read error", "", "File: G.DAT", "Record: 3", "", kOccurred + "GetRec"}},
+    {"GetRec at the record count",
+     [] {
+       MakeDataFile("C.DAT", 2);
+       DataFile file;
+       OpenFile(file, "C.DAT", 20);
+       std::vector<std::uint8_t> buffer(20);
+       GetRec(file, FileRecCount(file), buffer.data());
+     },
+     {"", "Error 100: Disk read error", "", "File: C.DAT", "Record: 3", "", kOccurred + "GetRec"}},
+    {"record length differs at open",
+     [] {
+       DataFile file;
+       MakeFile(file, "R.DAT", 800);
+       CloseFile(file);
+       OpenFile(file, "R.DAT", 848);
+     },
+     {"", "Error 1003: Data File created with different record size", "", "File: R.DAT",
+      "Record: 0", "", kOccurred + "OpenFile"}},
+    {"record too small at make",
+     [] {
+       DataFile file;
+       MakeFile(file, "S.DAT", 13);
+     },
+     {"", "Error 1001: Record size is too small", "", "File: S.DAT", "Record: 0", "",
+      kOccurred + "MakeFile"}},
+    {"record too large at make",
+     [] {
+       DataFile file;
+       MakeFile(file, "L.DAT", 849);
+     },
+     {"", "Error 1000: Record size is greater than MaxDataRecSize", "", "File: L.DAT", "Record: 0",
+      "", kOccurred + "MakeFile"}},
+    {"key length too large",
+     [] {
+       IndexFile index;
+       MakeIndex(index, "K.IXN", 26, 0);
+     },
+     {"", "Error 1002: Key length is greater than MaxKeyLen", "", "File: K.IXN", "Record: 0", "",
+      kOccurred + "MakeIndex"}},
+    {"index opened with another key length",
+     [] {
+       IndexFile index;
+       MakeIndex(index, "P.IXN", 5, 0);
+       CloseIndex(index);
+       OpenIndex(index, "P.IXN", 25, 0);
+     },
+     {"", "Error 1004: Index File created with different key or page size", "", "File: P.IXN",
+      "Record: 0", "", kOccurred + "OpenIndex"}},
+    {"no file name",
+     [] {
+       StoreErrorCode = 1005;
+       Fatal(0, "");
+     },
+     {"", "Error 1005: Not enough memory to run this program", "", "", kOccurred}},
+    {"a number without a text",
+     [] {
+       DataFile file;
+       file.name = "U.DAT";
+       StoreErrorCode = 150;
+       Check(file, 7);
+     },
+     {"", "Error 150", "", "File: U.DAT", "Record: 7", "", kOccurred}},
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.label; }
+
+class FatalReportTest : public StoreTest, public testing::WithParamInterface<ReportCase> {};
+
+TEST_P(FatalReportTest, ReportNamesTheErrorTheFileAndTheOperations) {
+  EXPECT_EXIT(GetParam().provoke(), ExitedWithCode(0), "");
+  const std::vector<std::string> lines = ReportLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(std::regex_match(lines[0], std::regex("Record Store Fatal Error generated at  "
+                                                    "[0-9]{1,2}:[0-9]{1,2}:[0-9]{1,2} "
+                                                    "[0-9]{1,2}/[0-9]{1,2}/[0-9]{4}")))
+      << lines[0];
+  EXPECT_EQ(GetParam().body, ReportBody());
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, FatalReportTest, testing::ValuesIn(kReportCases));
+
+TEST_F(FatalTest, MakeFileCreatesTheFileBeforeRefusingItsLength) {
+  EXPECT_EXIT(
+      {
+        DataFile file;
+        MakeFile(file, "S.DAT", 13);
+      },
+      ExitedWithCode(0), "");
+  EXPECT_TRUE(std::filesystem::exists("S.DAT"));
+}
+
+// The hook sees the screen as the box left it; it records what it saw.
+void RecordScreenHook() {
+  std::ofstream out("HOOK.TXT", std::ios::binary | std::ios::app);
+  const platform::Screen& screen = platform::TheScreen();
+  out << "CALL\n";
+  for (int row = 18; row <= 24; ++row) out << screen.RowText(row) << "\n";
+  out << int(screen.At(5, 18).attr) << " " << int(screen.At(8, 20).attr) << " "
+      << int(screen.At(1, 24).attr) << " " << screen.cursor_column << "," << screen.cursor_row
+      << "\n";
+  auto* backend = dynamic_cast<platform::TestBackend*>(&platform::TheBackend());
+  if (backend != nullptr) {
+    for (const platform::Sound& sound : backend->sounds()) {
+      out << "sound " << sound.frequency_hz << " " << sound.duration_ms << "\n";
+    }
+    out << "keys left " << backend->keys_left() << "\n";
+  }
+}
+
+std::vector<std::string> HookLines() {
+  std::ifstream in("HOOK.TXT", std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+
+std::string BoxRow(const std::string& inside) {
+  std::string row = "    \xBA" + inside;
+  row.resize(74, ' ');
+  return row + "\xBA     ";
+}
+
+TEST_F(FatalTest, BoxShowsTheErrorAndWaitsForAKeyBeforeTheHook) {
+  EXPECT_EXIT(
+      {
+        StoreErrorHook = RecordScreenHook;
+        DataFile file;
+        MakeFile(file, "R.DAT", 800);
+        CloseFile(file);
+        OpenFile(file, "R.DAT", 848);
+      },
+      ExitedWithCode(0), "");
+  const std::vector<std::string> expected = {
+      "CALL",
+      "    \xC9" + Repeat('\xCD', 23) + " Record Store Error " + Repeat('\xCD', 26) + "\xBB     ",
+      BoxRow(""),
+      BoxRow("  1003: Data File created with different record size"),
+      BoxRow(""),
+      BoxRow(Repeat(' ', 15) + "See RECSTORE.ERR for more information"),
+      "    \xC8" + Repeat('\xCD', 69) + "\xBC     ",
+      Repeat(' ', 80),
+      "15 15 7 1,24",
+      "sound 220 200",
+      "keys left 0",
+  };
+  EXPECT_EQ(expected, HookLines());
+}
+
+TEST_F(FatalTest, ReportThatCannotBeCreatedIsSaidOnTheBox) {
+  std::filesystem::create_directory("RECSTORE.ERR");
+  EXPECT_EXIT(
+      {
+        StoreErrorHook = RecordScreenHook;
+        StoreErrorCode = 150;
+        Fatal(0, "");
+      },
+      ExitedWithCode(0), "");
+  const std::vector<std::string> lines = HookLines();
+  ASSERT_GE(lines.size(), 6u);
+  EXPECT_EQ(BoxRow("  150"), lines[3]);
+  EXPECT_EQ(BoxRow(Repeat(' ', 13) + "Could not create error file RECSTORE.ERR"), lines[5]);
+}
+
+void FailingHook() {
+  std::ofstream("HOOK.TXT", std::ios::app) << "CALL\n";
+  DataFile file;
+  file.name = "SECOND.DAT";
+  StoreErrorCode = 101;
+  Check(file, 0);
+}
+
+TEST_F(FatalTest, HookThatFailsStopsAtOnceWithoutASecondReport) {
+  EXPECT_EXIT(
+      {
+        StoreErrorHook = FailingHook;
+        StoreErrorCode = 1005;
+        Fatal(0, "");
+      },
+      ExitedWithCode(0), "");
+  EXPECT_EQ(std::vector<std::string>{"CALL"}, HookLines());
+  const std::vector<std::string> body = ReportBody();
+  ASSERT_GE(body.size(), 2u);
+  EXPECT_EQ("Error 1005: Not enough memory to run this program", body[1]);
+}
+
+TEST_F(FatalTest, ErrorTextsCoverTheTableAndTheDamagedFileCode) {
+  struct Case {
+    int code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2, "File not found"},        {5, "File access denied"},
+      {17, "Cannot rename across drives"}, {100, "Disk read error"},
+      {106, "Invalid numeric format"}, {204, "Invalid pointer operation"},
+      {1004, "Index File created with different key or page size"},
+      {kDamagedFileError, "File is damaged"}, {7, ""}, {150, ""}, {0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(c.text, StoreErrorText(c.code));
+  }
+}
+
+// ---- Damaged files ---------------------------------------------------------
+
+struct DamageCase {
+  const char* label;
+  void (*damage)();  // makes the damaged file
+  void (*use)();     // opens and uses it
+  std::vector<std::string> body;
+};
+
+const std::string kDamaged = "Error 1006: File is damaged";
+
+const DamageCase kDamageCases[] = {
+    {"index cut short of its root",
+     [] {
+       MakeSmallIndex("X.IXC");
+       ::truncate("X.IXC", 2 * kIndexPage);
+     },
+     [] { UseIndex("X.IXC"); },
+     {"", kDamaged, "", "File: X.IXC", "Record: 0", "", kOccurred + "OpenIndex"}},
+    {"index cut inside its header",
+     [] {
+       MakeSmallIndex("X.IXC");
+       ::truncate("X.IXC", 10);
+     },
+     [] { UseIndex("X.IXC"); },
+     {"", "Error 100: Disk read error", "", "File: X.IXC", "Record: 0", "", kOccurred + "GetRec"}},
+    {"garbage header with the right record length",
+     [] {
+       MakeSmallIndex("X.IXC");
+       Patch("X.IXC", [](std::vector<std::uint8_t>& bytes) {
+         PutInt32(bytes, 0, 0x12345678);
+         PutInt32(bytes, 4, -5);
+       });
+     },
+     [] { UseIndex("X.IXC"); },
+     {"", kDamaged, "", "File: X.IXC", "Record: 0", "", kOccurred + "OpenIndex"}},
+    {"garbage header",
+     [] {
+       MakeSmallIndex("X.IXC");
+       Patch("X.IXC", [](std::vector<std::uint8_t>& bytes) {
+         std::fill(bytes.begin(), bytes.begin() + 14, 0xAB);
+       });
+     },
+     [] { UseIndex("X.IXC"); },
+     {"", "Error 1004: Index File created with different key or page size", "", "File: X.IXC",
+      "Record: 0", "", kOccurred + "OpenIndex"}},
+    {"item count 200",
+     [] {
+       MakeSmallIndex("X.IXC");
+       Patch("X.IXC", [](std::vector<std::uint8_t>& bytes) { bytes.at(3 * kIndexPage) = 200; });
+     },
+     [] { UseIndex("X.IXC"); },
+     {"", kDamaged, "", "File: X.IXC", "Record: 3", "", kOccurred + "FindKey"}},
+    {"root whose child is itself",
+     [] {
+       MakeSmallIndex("X.IXC");
+       Patch("X.IXC", [](std::vector<std::uint8_t>& bytes) { PutInt32(bytes, 3 * kIndexPage + 9, 3); });
+     },
+     [] { UseIndex("X.IXC"); },
+     {"", kDamaged, "", "File: X.IXC", "Record: 3", "", kOccurred + "FindKey"}},
+    {"leaf that points back up to the root",
+     [] {
+       MakeSmallIndex("X.IXC");
+       Patch("X.IXC", [](std::vector<std::uint8_t>& bytes) {
+         const std::size_t page = 2 * kIndexPage;
+         PutInt32(bytes, page + 1, 3);
+         for (int i = 0; i < 30; ++i) PutInt32(bytes, page + 9 + static_cast<std::size_t>(i) * 14, 3);
+       });
+     },
+     [] { UseIndex("X.IXC"); },
+     {"", kDamaged, "", "File: X.IXC", "Record: 3", "", kOccurred + "NextKey"}},
+    {"child beyond the end of the file",
+     [] {
+       MakeSmallIndex("X.IXC");
+       Patch("X.IXC", [](std::vector<std::uint8_t>& bytes) { PutInt32(bytes, 3 * kIndexPage + 1, 99); });
+     },
+     [] { UseIndex("X.IXC"); },
+     {"", kDamaged, "", "File: X.IXC", "Record: 3", "", kOccurred + "FindKey"}},
+    {"key length byte longer than the key",
+     [] {
+       MakeSmallIndex("X.IXC");
+       Patch("X.IXC", [](std::vector<std::uint8_t>& bytes) { bytes.at(2 * kIndexPage + 13) = 30; });
+     },
+     [] { UseIndex("X.IXC"); },
+     {"", kDamaged, "", "File: X.IXC", "Record: 2", "", kOccurred + "FindKey"}},
+    {"free-list link of 0",
+     [] {
+       MakeDataFile("F.DAT", 3);
+       DataFile file;
+       OpenFile(file, "F.DAT", 20);
+       DeleteRec(file, 2);
+       CloseFile(file);
+       Patch("F.DAT", [](std::vector<std::uint8_t>& bytes) { PutInt32(bytes, 2 * 20, 0); });
+     },
+     [] {
+       DataFile file;
+       OpenFile(file, "F.DAT", 20);
+       std::int32_t number = 0;
+       const std::vector<std::uint8_t> record(20, 0);
+       AddRec(file, number, record.data());
+       AddRec(file, number, record.data());
+     },
+     {"", kDamaged, "", "File: F.DAT", "Record: 2", "", kOccurred + "AddRec"}},
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.label; }
+
+class DamagedFileTest : public StoreTest, public testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFileTest, EndsInTheReport) {
+  GetParam().damage();
+  EXPECT_EXIT(GetParam().use(), ExitedWithCode(0), "");
+  EXPECT_EQ(GetParam().body, ReportBody());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest, testing::ValuesIn(kDamageCases));
+
+// Random byte changes to a sound index: every run must end normally or in
+// the report, never in a crash (a signal, or a sanitizer's non-zero exit)
+// or a hang (the alarm).
+TEST_F(FatalTest, RandomlyDamagedIndexesNeverCrashOrHang) {
+  {
+    IndexFile index;
+    MakeIndex(index, "SOUND.IXN", 8, 1);
+    std::mt19937 random(1);
+    for (int i = 1; i <= 400; ++i) {
+      std::string key = "N" + std::to_string(random() % 150);
+      AddKey(index, i, key);
+    }
+    for (int i = 1; i <= 400; i += 3) {
+      std::string key = "N" + std::to_string(i % 150);
+      std::int32_t record_number = i;
+      DeleteKey(index, record_number, key);
+    }
+    CloseIndex(index);
+  }
+  const std::vector<std::uint8_t> sound = ReadAll("SOUND.IXN");
+  std::mt19937 random(2024);
+  for (int run = 0; run < 150; ++run) {
+    std::vector<std::uint8_t> bytes = sound;
+    const int changes = 1 + static_cast<int>(random() % 6);
+    for (int i = 0; i < changes; ++i) {
+      bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+    }
+    WriteAll("FUZZ.IXN", bytes);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(60);
+      platform::UseTestBackend({platform::kKeyEnter});
+      InitStore();
+      IndexFile index;
+      OpenIndex(index, "FUZZ.IXN", 8, 1);
+      std::string key;
+      std::int32_t record_number = 0;
+      for (int step = 0; step < 1000 && StoreOk; ++step) NextKey(index, record_number, key);
+      if (StoreOk) _exit(3);  // a walk longer than the index: a loop
+      for (int step = 0; step < 1000; ++step) {
+        PrevKey(index, record_number, key);
+        if (!StoreOk) break;
+      }
+      for (int i = 0; i < 60; ++i) {
+        key = "N" + std::to_string(i * 7 % 170);
+        FindKey(index, record_number, key);
+        key = "N" + std::to_string(i * 11 % 170);
+        if (i % 2 == 0) {
+          AddKey(index, 1000 + i, key);
+        } else {
+          record_number = i;
+          DeleteKey(index, record_number, key);
+        }
+      }
+      CloseIndex(index);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status)) << "run " << run << " ended by signal " << WTERMSIG(status);
+    ASSERT_EQ(0, WEXITSTATUS(status)) << "run " << run;
+  }
+}
+
+}  // namespace
+}  // namespace store
