@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
 # Builds the system, makes the demo company in run/ if none is there, and
 # starts the payroll run module on it in this terminal.
+#
+# run/ then holds everything KELBWORK reads: its own copy of the program (it
+# reads KELB3.FIL, COLORS.INF and KELB3.FTX from its own folder), the demo
+# company DEMO.*, KELB3.FIL naming it and KELB3.TDY with today's date.
 set -euo pipefail
 cd "$(dirname "$0")"
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { cmake -S . -B build -G Ninja && cmake --build build --target KELBWORK make_demo; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "run.sh: the build failed" >&2
+  exit 1
+fi
 bin="$PWD/build/bin"
+code=$(sed -n 's/.*kLaunchCode\[\] = "\([0-9]*\)".*/\1/p' common/launch_code.h)
 mkdir -p run
 cd run
-code=$(sed -n 's/.*kLaunchCode\[\] = "\([0-9]*\)".*/\1/p' ../common/launch_code.h)
-exec "$bin/KELBWORK" "$code"
+if [ ! -e DEMO.EMR ] && [ ! -e DEMO.DAT ]; then
+  "$bin/make_demo" . DEMO
+fi
+printf 'DEMO\r\n' >KELB3.FIL
+printf '%s\r\n' "$(date +%m/%d/%y)" >KELB3.TDY
+cp -f "$bin/KELBWORK" ./KELBWORK
+exec ./KELBWORK "$code"
