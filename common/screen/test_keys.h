@@ -1,4 +1,4 @@
-// Key scripts for the screen kit's tests: text and special keys mixed in
+// Key scripts for the screen kit's tests: text and named keys mixed in
 // one list, e.g. Keys({"12", kKeyLeft, "3", kKeyEnter}).
 #ifndef COMMON_SCREEN_TEST_KEYS_H_
 #define COMMON_SCREEN_TEST_KEYS_H_
