@@ -207,12 +207,50 @@ TEST_F(PayCalculation, WageBasesUseTheYearBeforeThisPeriod) {
 TEST_F(PayCalculation, DeductionsRefreshedFromTheStandingAmounts) {
   employee_.StandingDeductions[0] = 10.004;
   employee_.StandingDeductions[1] = 10.004;
-  employee_.StandingDeductions[5] = -0.50;
+  employee_.DeductionsCurrent[5] = -25.00;  // typed over before F9
   Calculate();
   EXPECT_EQ(Stored(10.00), employee_.DeductionsCurrent[0]);
   EXPECT_EQ(Stored(10.00), employee_.DeductionsCurrent[1]);
-  EXPECT_EQ(Stored(-0.50), employee_.DeductionsCurrent[5]);
-  EXPECT_EQ(Stored(19.51), employee_.TotalDeductions.Current);  // 20.008 - 0.50
+  EXPECT_EQ(Stored(0.00), employee_.DeductionsCurrent[5]);
+  EXPECT_EQ(Stored(20.01), employee_.TotalDeductions.Current);  // the sum 20.008, rounded
+}
+
+TEST_F(PayCalculation, FederalTaxPerPeriod) {
+  struct Case {
+    const char* what;
+    double gross;
+    int exemptions;
+    double additional;
+    double fed_tax;
+  };
+  const Case cases[] = {
+      {"3,970.00 / 52 = 76.346", 500.00, 1, 0.00, 76.35},
+      {"additional withholding, rounded once", 500.00, 1, 10.00, 86.35},
+      {"negative additional withholding", 500.00, 1, -1.00, 75.35},
+      {"149.99 / 52 = 2.884", 38.46, 0, 0.00, 2.88},
+      {"allowances above the wages: the additional only", 500.00, 20, 5.00, 5.00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmployeeRecord record = employee_;
+    record.RegularPay.Current = c.gross;
+    record.FedExemptions = static_cast<std::int16_t>(c.exemptions);
+    record.AddlFedWithholding = c.additional;
+    CalculatePay(record, TaxTables{federal_, state_, local_});
+    EXPECT_EQ(Stored(c.fed_tax), record.FedTax.Current);
+  }
+}
+
+TEST_F(PayCalculation, TablesWithoutIncomeTaxSetStateAndLocalToZero) {
+  employee_.RegularPay.Current = 500.00;
+  employee_.StateTax.Current = 9.99;  // typed by hand
+  employee_.LocalTax.Current = 8.88;
+  employee_.AddlStateWithholding = 3.00;
+  state_.HasIncomeTax = "N";
+  local_.HasIncomeTax = "N";
+  Calculate();
+  EXPECT_EQ(Stored(3.00), employee_.StateTax.Current);
+  EXPECT_EQ(Stored(0.00), employee_.LocalTax.Current);
 }
 
 TEST_F(PayCalculation, NoPayPeriodsOrUnknownStatusGivesNoAnnualisedTax) {
