@@ -1,1 +1,24 @@
-int main() { return 0; }
+// KELBWORK, the payroll run module. KELB3 starts it with the launch code as
+// its one parameter; started any other way it says so and ends without
+// touching the terminal.
+#include <iostream>
+#include <memory>
+
+#include "payroll_run/kelbwork.h"
+#include "platform/console.h"
+
+int main(int argc, char** argv) {
+  if (!payroll_run::IsLaunchCode(argc, argv)) {
+    std::cout << payroll_run::kRefusalLine << '\n';
+    return 0;
+  }
+  std::unique_ptr<platform::Backend> terminal = platform::MakeTerminalBackend();
+  if (!terminal) {
+    std::cerr << "KELBWORK: no usable terminal; run it in a terminal of at least 80 x 25.\n";
+    return 0;
+  }
+  platform::InstallBackend(std::move(terminal));
+  const int exit_code = payroll_run::RunPayrollModule();
+  platform::RestoreTerminal();
+  return exit_code;
+}

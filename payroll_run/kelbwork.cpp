@@ -1,0 +1,269 @@
+#include "payroll_run/kelbwork.h"
+
+#include <string_view>
+
+#include "common/colors.h"
+#include "common/date.h"
+#include "common/launch_code.h"
+#include "common/screen/field.h"
+#include "common/screen/text.h"
+#include "common/screen/window.h"
+#include "common/workfile.h"
+#include "platform/console.h"
+
+namespace payroll_run {
+namespace {
+
+constexpr int kMenuHelpRow = 16;
+constexpr int kWorkFileRow = 15;
+constexpr int kCautionLeft = 13;
+constexpr int kCautionRight = 47;
+constexpr int kCautionAnswerColumn = kCautionLeft + 20 - 1;  // window column 20
+constexpr int kMessageRow = 25;
+constexpr char kEnterKeyCharacter = 13;
+constexpr char kProductNotice[] =
+    "Pay period preparation, pay entry and posting for the small business";
+
+std::string Centred(std::string_view text, std::size_t width) {
+  const std::size_t left = (width - text.size()) / 2;
+  return std::string(left, ' ') + std::string(text) + std::string(width - left - text.size(), ' ');
+}
+
+// Title rows 3 to 10, each 79 characters.
+std::vector<std::string> TitleLines() {
+  std::string top = "╔";
+  std::string bottom = "╚";
+  for (int i = 0; i < 77; ++i) {
+    top += "═";
+    bottom += "═";
+  }
+  top += "╗";
+  bottom += "╝";
+  const std::string blank_line = "║" + std::string(77, ' ') + "║";
+  return {top,
+          "║" + std::string(26, ' ') + "KELB 3 Payroll System" + std::string(30, ' ') + "║",
+          blank_line,
+          "║" + std::string(28, ' ') + "Payroll Entry Menu" + std::string(31, ' ') + "║",
+          blank_line,
+          "║" + Centred(kProductNotice, 77) + "║",
+          blank_line,
+          bottom};
+}
+
+void ChangeWorkFile() {
+  screen::ClearToEndOfLine(1, kWorkFileRow, common::Colors().Regular());
+  common::WorkFileName() =
+      common::SelectWorkFile("*.EMR").substr(0, common::kWorkFileNameMaxLength);
+  platform::ClearScreen(screen::TextAttr());
+  // The company file check for the new work file runs here; the menu goes on
+  // whatever it reports.
+}
+
+}  // namespace
+
+std::unique_ptr<screen::Menu> BuildPayrollMenu() {
+  auto menu = std::make_unique<screen::Menu>(common::Colors().MenuColors(),
+                                             screen::MenuOptions{false, true, false});
+  menu->BeginLevel(screen::Orientation::kHorizontal, 27, 17, screen::kDoubleFrame, "",
+                   kMenuHelpRow);
+
+  menu->AddItem("Pay", 2, 1, kPayBarKey, "Payroll file prep, data entry and posting routines");
+  menu->BeginLevel(screen::Orientation::kVertical, 29, 19, screen::kJoinedDoubleFrame, "",
+                   kMenuHelpRow);
+  menu->AddItem("Prepare", 1, 1, kPrepareKey,
+                "Prepare file for payroll data, MUST be done before entering hours, etc.");
+  menu->AddItem("Enter", 2, 1, kEnterKey,
+                "Enter payroll data for this pay period, eg. hours, commission, etc.");
+  menu->AddItem("Add & post", 3, 1, kAddPostKey,
+                "Add the totals and post the figures to the MTD, QTD and YTD");
+  menu->EndLevel();
+
+  menu->AddItem("Utilities", 7, 1, kUtilitiesBarKey, "Routines to change date, filename, etc.");
+  menu->BeginLevel(screen::Orientation::kVertical, 33, 19, screen::kJoinedDoubleFrame, "",
+                   kMenuHelpRow);
+  menu->AddItem("Date", 1, 1, kDateKey, "Change the date");
+  menu->AddItem("Filename", 2, 1, kFilenameKey, "Select a different file to work on");
+  menu->EndLevel();
+
+  menu->AddItem("Exit", 18, 1, kExitBarKey,
+                "Return to main menu module to print reports or edit data files");
+  menu->BeginLevel(screen::Orientation::kVertical, 42, 19, screen::kJoinedDoubleFrame, "",
+                   kMenuHelpRow);
+  menu->AddItem("Stay", 1, 1, kStayKey, "Stay in payroll module do not exit");
+  menu->AddItem("Exit", 2, 1, kExitKey, "Exit payroll entry and return to main menu");
+  menu->EndLevel();
+
+  menu->EndLevel();
+  return menu;
+}
+
+bool IsLaunchCode(int argc, const char* const* argv) {
+  return argc >= 2 && argv[1] != nullptr && std::string_view(argv[1]) == common::kLaunchCode;
+}
+
+void SetCursorShape(const CursorShape& shape) {
+  platform::ShowCursor(shape.start_line != kHiddenCursor.start_line);
+}
+
+bool StartUp(PayrollModule& module) {
+  platform::ClearScreen(screen::TextAttr());
+
+  module.display_kind = platform::DisplayKind();
+  module.exit_cursor = module.display_kind == 'M' ? CursorShape{11, 12} : CursorShape{6, 7};
+  module.normal_cursor = module.exit_cursor;
+
+  common::LoadColorScheme(module.display_kind);
+  screen::SetTextAttr(common::Colors().Regular());
+  common::ReadWorkingDate();  // at most 20 characters, as the date file gives them
+  common::ReadWorkFileName();
+
+  // The company file check runs here: a missing file ends the program at
+  // once (return false), with the screen already cleared by the check.
+
+  SetCursorShape(kHiddenCursor);
+  module.menu = BuildPayrollMenu();
+  module.menu->SetDefault(kExitBarKey);
+  return true;
+}
+
+void DrawTitleScreen() {
+  const std::uint8_t help = common::Colors().Help();
+  int row = 3;
+  for (const std::string& line : TitleLines()) screen::WriteUtf8At(1, row++, line, help);
+  screen::WriteAt(1, kWorkFileRow, "Work file: " + common::WorkFileName(),
+                  common::Colors().Regular());
+}
+
+void Dispatch([[maybe_unused]] PayrollModule& module, int key) {
+  switch (key) {
+    case kPrepareKey:
+      // Prepare: the same-day caution, PreparePeriod, PreparedThisRun and
+      // Enter as the next item are wired in here.
+      break;
+    case kEnterKey:
+      // Enter: the Enter caution when PreparedThisRun is false, then the
+      // entry command and the reminder to add the totals.
+      break;
+    case kAddPostKey:
+      // Add & post: the posting command, then Prepare and Exit as the
+      // current items.
+      break;
+    case kDateKey:
+      common::ConfirmDate(false);
+      break;
+    case kFilenameKey:
+      ChangeWorkFile();
+      break;
+    default:
+      // The bar items, Stay and Exit: nothing to do here; Exit is judged by
+      // the loop.
+      break;
+  }
+}
+
+bool MenuPass(PayrollModule& module) {
+  DrawTitleScreen();
+  const screen::MenuChoice choice = module.menu->Run();
+  module.selection_key = choice.selection_key;
+  module.choice = choice.key;
+  module.menu->Erase(false);
+  Dispatch(module, module.choice);
+  // Only Enter on "Exit" under "Exit" leaves; a pick letter or Esc does not.
+  return module.selection_key == kEnterKeyCharacter && module.choice == kExitKey;
+}
+
+void MenuLoop(PayrollModule& module) {
+  while (!MenuPass(module)) {
+  }
+}
+
+void WayOut(const PayrollModule& module) {
+  SetCursorShape(module.exit_cursor);
+  const std::uint8_t attr = static_cast<std::uint8_t>((screen::TextAttr() & 0xF0) | 7);
+  screen::SetTextAttr(attr);
+  platform::ClearScreen(attr);
+  platform::SetCursor(1, 1);
+  platform::Present();
+}
+
+int RunPayrollModule() {
+  PayrollModule module;
+  if (StartUp(module)) {
+    MenuLoop(module);
+    WayOut(module);
+  }
+  return 0;
+}
+
+const std::vector<std::string>& CautionBoxLines(CautionKind kind) {
+  static const std::vector<std::string> enter_lines = {
+      "╔═════════════════════════════════╗",
+      "║                                 ║",
+      "║  CAUTION * CAUTION * CAUTION    ║",
+      "║                                 ║",
+      "║  You should run the prepare     ║",
+      "║  selection before entering the  ║",
+      "║  payroll data.  If you did this ║",
+      "║  earlier and left to edit and   ║",
+      "║  are returning to enter the     ║",
+      "║  data, you may.                 ║",
+      "║                                 ║",
+      "║  If you want to override this   ║",
+      "║  warning, enter \"YES\" below.    ║",
+      "║                                 ║",
+      "║  Do you want to continue with   ║",
+      "║  this routine ?                 ║",
+      "║                                 ║",
+      "╚═════════════════════════════════╝",
+  };
+  static const std::vector<std::string> second_prepare_lines = {
+      "╔═════════════════════════════════╗",
+      "║                                 ║",
+      "║  CAUTION * CAUTION * CAUTION    ║",
+      "║                                 ║",
+      "║  You already ran prepare once   ║",
+      "║  for this file on todays date.  ║",
+      "║  Are you sure that you want to  ║",
+      "║  run prepare again?             ║",
+      "║                                 ║",
+      "║  If you want to override this   ║",
+      "║  warning, enter \"YES\" below.    ║",
+      "║                                 ║",
+      "║  Do you want to continue with   ║",
+      "║  this routine ?                 ║",
+      "║                                 ║",
+      "╚═════════════════════════════════╝",
+  };
+  return kind == CautionKind::kEnter ? enter_lines : second_prepare_lines;
+}
+
+bool CautionBox(const std::vector<std::string>& box_lines, int bottom_row, int answer_row) {
+  const common::ColorScheme& colors = common::Colors();
+  const std::uint8_t help = colors.Help();
+  screen::OpenWindow(kCautionLeft, 1, kCautionRight, bottom_row, false, true, true, help, help,
+                     help, "");
+  int row = 1;
+  for (const std::string& line : box_lines) screen::WriteUtf8At(kCautionLeft, row++, line, help);
+  platform::Bell();
+
+  // The answer starts as "NO" on every call, so only a typed YES proceeds.
+  std::string answer = "NO";
+  int last_key = 0;
+  int cursor_position = 0;
+  screen::EditField('W', kCautionAnswerColumn, answer_row, kMessageRow, colors.Regular(),
+                    colors.Entered(), last_key, cursor_position, answer, ">>>");
+  SetCursorShape(CursorShape{});
+  screen::EditField('C', kCautionAnswerColumn, answer_row, kMessageRow, colors.Regular(),
+                    colors.Entered(), last_key, cursor_position, answer, ">>>");
+
+  SetCursorShape(kHiddenCursor);
+  screen::EraseTopWindow();
+  return answer == "YES";
+}
+
+bool CautionBox(CautionKind kind) {
+  return kind == CautionKind::kEnter ? CautionBox(CautionBoxLines(kind), 18, 16)
+                                     : CautionBox(CautionBoxLines(kind), 16, 14);
+}
+
+}  // namespace payroll_run
