@@ -19,8 +19,8 @@ using internal::State;
 StoreOperation::StoreOperation(const char* name) {
   internal::StoreState& state = State();
   ++state.depth;
-  std::string& kept = state.depth == 1 ? state.outer_name : state.inner_name;
-  kept.assign(name, 0, internal::kMaxOperationName);
+  char* kept = state.depth == 1 ? state.outer_name : state.inner_name;
+  std::snprintf(kept, internal::kMaxOperationName + 1, "%s", name);
   if (state.depth <= internal::kNameStackSize) state.name_stack[state.depth] = name;
 }
 
@@ -106,7 +106,7 @@ std::string OperationInError() {
   if (state.depth >= 1 && state.depth <= internal::kNameStackSize) {
     return std::string(state.name_stack[state.depth]).substr(0, internal::kMaxOperationName);
   }
-  return state.depth == 1 ? state.outer_name : state.inner_name;
+  return std::string(state.depth == 1 ? state.outer_name : state.inner_name);
 }
 
 std::vector<std::string> ReportLines(int code, const std::string& text, std::int32_t record_number,
@@ -129,7 +129,9 @@ std::vector<std::string> ReportLines(int code, const std::string& text, std::int
   }
   lines.emplace_back();
   lines.push_back("Error occured in procedure/function " + OperationInError());
-  if (State().depth > 2) lines.push_back("As a result from a call to " + State().outer_name);
+  if (State().depth > 2) {
+    lines.push_back(std::string("As a result from a call to ") + State().outer_name);
+  }
   return lines;
 }
 

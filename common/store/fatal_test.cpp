@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -191,6 +190,25 @@ const ReportCase kReportCases[] = {
      {"", "Error 150", "", "File: U.DAT", "Record: 7", "", kOccurred}},
 };
 
+// "Record Store Fatal Error generated at  H:M:S M/D/YYYY", numbers without
+// leading zeros.
+bool IsTimeStampLine(const std::string& line) {
+  const std::string prefix = "Record Store Fatal Error generated at  ";
+  if (line.rfind(prefix, 0) != 0) return false;
+  int hour = -1, minute = -1, second = -1, month = 0, day = 0, year = 0, used = 0;
+  const std::string stamp = line.substr(prefix.size());
+  if (std::sscanf(stamp.c_str(), "%d:%d:%d %d/%d/%d%n", &hour, &minute, &second, &month, &day,
+                  &year, &used) != 6) {
+    return false;
+  }
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "%d:%d:%d %d/%d/%d", hour, minute, second, month, day,
+                year);
+  return used == static_cast<int>(stamp.size()) && stamp == expected && hour < 24 &&
+         minute < 60 && second < 61 && month >= 1 && month <= 12 && day >= 1 && day <= 31 &&
+         year >= 1000 && year <= 9999;
+}
+
 void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.label; }
 
 class FatalReportTest : public StoreTest, public testing::WithParamInterface<ReportCase> {};
@@ -199,10 +217,7 @@ TEST_P(FatalReportTest, ReportNamesTheErrorTheFileAndTheOperations) {
   EXPECT_EXIT(GetParam().provoke(), ExitedWithCode(0), "");
   const std::vector<std::string> lines = ReportLines();
   ASSERT_FALSE(lines.empty());
-  EXPECT_TRUE(std::regex_match(lines[0], std::regex("Record Store Fatal Error generated at  "
-                                                    "[0-9]{1,2}:[0-9]{1,2}:[0-9]{1,2} "
-                                                    "[0-9]{1,2}/[0-9]{1,2}/[0-9]{4}")))
-      << lines[0];
+  EXPECT_TRUE(IsTimeStampLine(lines[0])) << lines[0];
   EXPECT_EQ(GetParam().body, ReportBody());
 }
 

@@ -35,7 +35,24 @@ namespace internal {
 
 StoreState& State() {
   static StoreState state{};
+  static const bool ready = (ResetState(state), true);
+  (void)ready;
   return state;
+}
+
+void ResetState(StoreState& state) {
+  std::memset(state.work_buffer, 0, sizeof state.work_buffer);
+  for (int i = 0; i < kCacheSlots; ++i) {
+    std::memset(&state.slots[i].page, 0, sizeof state.slots[i].page);
+    state.slots[i].owner = nullptr;
+    state.slots[i].page_number = 0;
+    state.slots[i].modified = false;
+    state.use_list[i] = static_cast<std::uint8_t>(i);
+  }
+  state.depth = 0;
+  state.outer_name[0] = '\0';
+  state.inner_name[0] = '\0';
+  state.in_error = false;
 }
 
 namespace {
@@ -167,24 +184,12 @@ DataFile::~DataFile() {
 }
 
 void InitStore() {
-  internal::StoreState& state = State();
   StoreOk = true;
   StoreErrorCode = 0;
   StoreErrorHook = nullptr;
-  state.depth = 0;
-  state.outer_name.clear();
-  state.inner_name.clear();
-  state.in_error = false;
   // The cache, its use list and the work buffer are static, so the memory
   // check of the original machine cannot fail here.
-  std::memset(state.work_buffer, 0, sizeof state.work_buffer);
-  for (int i = 0; i < kCacheSlots; ++i) {
-    std::memset(&state.slots[i].page, 0, sizeof state.slots[i].page);
-    state.slots[i].owner = nullptr;
-    state.slots[i].page_number = 0;
-    state.slots[i].modified = false;
-    state.use_list[i] = static_cast<std::uint8_t>(i);
-  }
+  internal::ResetState(State());
 }
 
 namespace {

@@ -54,14 +54,19 @@ struct StoreState {
   std::uint8_t use_list[kCacheSlots];
 
   // Enter/Leave bookkeeping for the report.
+  // Plain arrays keep the state trivially destructible, so handles
+  // destroyed late in the program's exit still find it intact.
   int depth;
-  std::string outer_name;
-  std::string inner_name;
+  char outer_name[kMaxOperationName + 1];
+  char inner_name[kMaxOperationName + 1];
   const char* name_stack[kNameStackSize + 1];  // [d] = operation at depth d
   bool in_error;
 };
 
+// The state, set up as InitStore leaves it even before InitStore runs.
 StoreState& State();
+// What InitStore does to the state: empty cache, use list 1..31, no names.
+void ResetState(StoreState& state);
 
 // Ends the program with the damaged-file error for a record of `file`.
 [[noreturn]] void Damaged(const DataFile& file, std::int32_t record_number);
