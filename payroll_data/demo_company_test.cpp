@@ -1,0 +1,96 @@
+#include "payroll_data/demo_company.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "common/store/store.h"
+#include "payroll_data/employee_files.h"
+#include "payroll_data/tax_tables.h"
+
+namespace payroll {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DemoCompanyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store::InitStore();
+    dir_ = fs::path(::testing::TempDir()) / "demo_company";
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    work_file_ = (dir_ / "DEMO").string();
+    federal_ = (dir_ / kFederalTableFile).string();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+  std::string work_file_;
+  std::string federal_;
+};
+
+TEST_F(DemoCompanyTest, WritesACompleteCompany) {
+  std::string error;
+  ASSERT_TRUE(MakeDemoCompany(work_file_, federal_, error)) << error;
+
+  FederalTaxTable federal{};
+  ASSERT_TRUE(LoadFederalTable(federal_, federal));
+  EmployerRecord employer{};
+  ASSERT_TRUE(LoadEmployerRecord(work_file_ + ".EMR", employer));
+  EXPECT_EQ("(Non Employee Pay)", employer.DeductionLabels[5].str());
+  store::DataFile state_file, local_file;
+  StateTaxTable state{};
+  LocalTaxTable local{};
+  ASSERT_TRUE(OpenStateTable(state_file, work_file_, state));
+  ASSERT_TRUE(OpenLocalTable(local_file, work_file_, local));
+  store::CloseFile(state_file);
+  store::CloseFile(local_file);
+  EXPECT_EQ("CA", state.StateCode.str());
+
+  // Every employee reachable through both indexes, every pay type present.
+  EmployeeFiles files;
+  ASSERT_TRUE(OpenEmployeeFiles(files, work_file_));
+  std::set<std::string> pay_types;
+  int employee_count = 0;
+  ScanEmployees(files, [&](std::int32_t record_number, EmployeeRecord& record) {
+    ++employee_count;
+    pay_types.insert(record.PayType.str());
+    std::int32_t found = 0;
+    EXPECT_TRUE(FindByCode(files, record.EmployeeNo.str(), found));
+    EXPECT_EQ(record_number, found);
+    EXPECT_TRUE(FindByName(files, NameKey(record), found));
+    EXPECT_EQ(record_number, found);
+  });
+  CloseEmployeeFiles(files);
+  EXPECT_EQ(8, employee_count);
+  EXPECT_EQ((std::set<std::string>{"C", "H", "N", "S", "U"}), pay_types);
+}
+
+// The brackets are built from published bounds and rates; each base tax must
+// be the tax at its bound by the bracket below, or the table is mistyped.
+TEST(DemoTables, BaseTaxesFollowFromTheBrackets) {
+  auto check = [](const auto& block, int count, const char* name) {
+    for (int j = 1; j < count && double(block.Over[j]) != 0.0; ++j) {
+      SCOPED_TRACE(std::string(name) + " bracket " + std::to_string(j + 1));
+      const double expected = double(block.BaseTax[j - 1]) +
+                              (double(block.Over[j]) - double(block.Over[j - 1])) *
+                                  double(block.Percent[j - 1]) / 100.0;
+      EXPECT_NEAR(expected, double(block.BaseTax[j]), 0.006);
+    }
+  };
+  const FederalTaxTable federal = DemoFederalTable();
+  check(federal.FedSingleTable, kFederalBrackets, "federal single");
+  check(federal.FedMarriedTable, kFederalBrackets, "federal married");
+  const StateTaxTable state = DemoStateTable();
+  check(state.SingleTable, kStateBrackets, "state single");
+  check(state.MarriedTable, kStateBrackets, "state married");
+  check(state.HeadOfHouseholdTable, kStateBrackets, "state head of household");
+  // A worked figure: $740 a week, single, one allowance.
+  EXPECT_NEAR(3463.60, BracketTax(federal.FedSingleTable, 740.0 * 52 - 4200.0), 1e-6);
+}
+
+}  // namespace
+}  // namespace payroll
