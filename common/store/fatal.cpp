@@ -197,7 +197,12 @@ void Fatal(std::int32_t record_number, std::string_view file_name) {
   const std::string status = reported ? "See RECSTORE.ERR for more information"
                                       : "Could not create error file RECSTORE.ERR";
   DrawBox(code, text, status);
-  platform::ReadKey();
+  try {
+    platform::ReadKey();
+  } catch (const platform::KeysExhausted&) {
+    // A console without keys (a tool run without a terminal) still stops
+    // here with the report written, rather than aborting.
+  }
 
   platform::Screen& screen = platform::TheScreen();
   screen.Fill(1, 24, platform::kColumns, 24, kLightGreyOnBlack);

@@ -307,6 +307,19 @@ TEST_F(FatalTest, ReportThatCannotBeCreatedIsSaidOnTheBox) {
   EXPECT_EQ(BoxRow(Repeat(' ', 13) + "Could not create error file RECSTORE.ERR"), lines[5]);
 }
 
+TEST_F(FatalTest, ConsoleWithoutKeysStillStopsWithTheReport) {
+  EXPECT_EXIT(
+      {
+        platform::UseTestBackend({});
+        StoreErrorCode = 101;
+        Fatal(4, "NOKEY.DAT");
+      },
+      ExitedWithCode(0), "");
+  const std::vector<std::string> body = ReportBody();
+  ASSERT_GE(body.size(), 2u);
+  EXPECT_EQ("Error 101: Disk write error", body[1]);
+}
+
 void FailingHook() {
   std::ofstream("HOOK.TXT", std::ios::app) << "CALL\n";
   DataFile file;
@@ -485,13 +498,28 @@ TEST_F(FatalTest, RandomlyDamagedIndexesNeverCrashOrHang) {
   }
   const std::vector<std::uint8_t> sound = ReadAll("SOUND.IXN");
   std::mt19937 random(2024);
+  int reported = 0;
   for (int run = 0; run < 150; ++run) {
     std::vector<std::uint8_t> bytes = sound;
     const int changes = 1 + static_cast<int>(random() % 6);
     for (int i = 0; i < changes; ++i) {
-      bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+      // Half the changes hit the bytes that shape the tree: the header, a
+      // page's count and left child, an item's child or key length.
+      std::size_t at = random() % bytes.size();
+      if (random() % 2 == 0) {
+        const std::size_t page_size = 17 * 60 + 5;  // key length 8
+        const std::size_t page = random() % (bytes.size() / page_size);
+        const std::size_t item = random() % 60;
+        const std::size_t offsets[] = {0, 1, 2, 5 + item * 17 + 4, 5 + item * 17 + 5,
+                                       5 + item * 17 + 8, 8, 9};
+        at = page * page_size + offsets[random() % std::size(offsets)];
+      }
+      std::uint8_t value = static_cast<std::uint8_t>(random());
+      if (random() % 3 == 0) value = static_cast<std::uint8_t>(random() % 16);  // small page numbers
+      bytes[at] = value;
     }
     WriteAll("FUZZ.IXN", bytes);
+    std::remove("RECSTORE.ERR");
     std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -527,7 +555,10 @@ TEST_F(FatalTest, RandomlyDamagedIndexesNeverCrashOrHang) {
     ASSERT_EQ(child, waitpid(child, &status, 0));
     ASSERT_TRUE(WIFEXITED(status)) << "run " << run << " ended by signal " << WTERMSIG(status);
     ASSERT_EQ(0, WEXITSTATUS(status)) << "run " << run;
+    reported += std::filesystem::exists("RECSTORE.ERR");
   }
+  // The changes must reach the checks, or this run proves little.
+  EXPECT_GT(reported, 10);
 }
 
 }  // namespace
