@@ -243,10 +243,9 @@ void CloseFile(DataFile& file) {
   const int result = ::close(file.fd);
   const int saved_errno = errno;
   file.fd = -1;  // the descriptor is gone even when close reports an error
-  if (result != 0) {
-    StoreErrorCode = static_cast<std::int16_t>(platform::PcErrorFromErrno(saved_errno));
-    Check(file, 0);
-  }
+  StoreErrorCode =
+      static_cast<std::int16_t>(result == 0 ? 0 : platform::PcErrorFromErrno(saved_errno));
+  Check(file, 0);
 }
 
 void FlushFile(DataFile& file) {
@@ -282,6 +281,7 @@ enum class Transfer { kRead, kWrite };
 
 void TransferRecord(DataFile& file, std::int32_t record_number, void* buffer, Transfer kind) {
   const std::int16_t nothing_moved = kind == Transfer::kRead ? 100 : 101;
+  StoreErrorCode = 0;  // positioning a descriptor cannot fail but for a negative number
   if (record_number < 0) {
     StoreErrorCode = nothing_moved;
     Check(file, record_number);
