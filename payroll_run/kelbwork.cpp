@@ -9,7 +9,11 @@
 #include "common/screen/text.h"
 #include "common/screen/window.h"
 #include "common/workfile.h"
+#include "payroll_run/company_check.h"
+#include "payroll_run/company_files.h"
+#include "payroll_run/prepare.h"
 #include "platform/console.h"
+#include "platform/os.h"
 
 namespace payroll_run {
 namespace {
@@ -50,13 +54,61 @@ std::vector<std::string> TitleLines() {
           bottom};
 }
 
-void ChangeWorkFile() {
+constexpr int kReminderRow = 13;
+constexpr int kReminderColumn = 24;
+constexpr int kTapKeyRow = 15;
+constexpr int kTapKeyColumn = 28;
+
+bool CheckFiles(PayrollModule& module) {
+  const std::string& federal_directory =
+      module.federal_directory.empty() ? platform::ProgramDirectory() : module.federal_directory;
+  return CheckCompanyFiles(common::WorkFileName(), module.company, federal_directory);
+}
+
+void ChangeWorkFile(PayrollModule& module) {
   screen::ClearToEndOfLine(1, kWorkFileRow, common::Colors().Regular());
   common::WorkFileName() =
       common::SelectWorkFile("*.EMR").substr(0, common::kWorkFileNameMaxLength);
   platform::ClearScreen(screen::TextAttr());
-  // The company file check for the new work file runs here; the menu goes on
-  // whatever it reports.
+  // The menu goes on whatever the check reports: Enter and Add & post meet
+  // the missing-files message if the operator insists.
+  CheckFiles(module);
+}
+
+void PrepareCommand(PayrollModule& module) {
+  const LastPrepare last = ReadLastPrepare(common::WorkFileName());
+  if (last.date == common::WorkingDate() && !CautionBox(CautionKind::kSecondPrepare)) return;
+  SetCursorShape(kHiddenCursor);
+  PreparePeriod(common::WorkFileName(), common::WorkingDate());
+  module.PreparedThisRun = true;
+  module.menu->SetDefault(kEnterKey);
+}
+
+void EnterCommand(PayrollModule& module) {
+  if (!module.PreparedThisRun) {
+    if (!CautionBox(CautionKind::kEnter)) {
+      module.menu->SetDefault(kPrepareKey);
+      return;
+    }
+    module.PreparedThisRun = true;
+  }
+  CompanyFileCommand(kEntryCommand, common::WorkFileName(), common::WorkingDate(), module.company);
+  SetCursorShape(kHiddenCursor);
+  const std::uint8_t regular = common::Colors().Regular();
+  screen::WriteAt(kReminderColumn, kReminderRow, "Do Not Forget To ADD The Totals", regular);
+  screen::WriteAt(kTapKeyColumn, kTapKeyRow, "Tap any key to continue", regular);
+  screen::WaitForAnyKey();
+  screen::ClearToEndOfLine(kReminderColumn, kReminderRow, regular);
+  screen::ClearToEndOfLine(kTapKeyColumn, kTapKeyRow, regular);
+  module.menu->SetDefault(kAddPostKey);
+}
+
+void AddAndPostCommand(PayrollModule& module) {
+  CompanyFileCommand(kPostingCommand, common::WorkFileName(), common::WorkingDate(),
+                     module.company);
+  // The cycle starts again: Prepare in the Pay list, Exit on the bar.
+  module.menu->SetDefault(kPrepareKey);
+  module.menu->SetDefault(kExitBarKey);
 }
 
 }  // namespace
@@ -117,8 +169,9 @@ bool StartUp(PayrollModule& module) {
   common::ReadWorkingDate();  // at most 20 characters, as the date file gives them
   common::ReadWorkFileName();
 
-  // The company file check runs here: a missing file ends the program at
-  // once (return false), with the screen already cleared by the check.
+  // A missing file ends the program at once; the check has already shown
+  // its warning and cleared the screen.
+  if (!CheckFiles(module)) return false;
 
   SetCursorShape(kHiddenCursor);
   module.menu = BuildPayrollMenu();
@@ -134,25 +187,22 @@ void DrawTitleScreen() {
                   common::Colors().Regular());
 }
 
-void Dispatch([[maybe_unused]] PayrollModule& module, int key) {
+void Dispatch(PayrollModule& module, int key) {
   switch (key) {
     case kPrepareKey:
-      // Prepare: the same-day caution, PreparePeriod, PreparedThisRun and
-      // Enter as the next item are wired in here.
+      PrepareCommand(module);
       break;
     case kEnterKey:
-      // Enter: the Enter caution when PreparedThisRun is false, then the
-      // entry command and the reminder to add the totals.
+      EnterCommand(module);
       break;
     case kAddPostKey:
-      // Add & post: the posting command, then Prepare and Exit as the
-      // current items.
+      AddAndPostCommand(module);
       break;
     case kDateKey:
       common::ConfirmDate(false);
       break;
     case kFilenameKey:
-      ChangeWorkFile();
+      ChangeWorkFile(module);
       break;
     default:
       // The bar items, Stay and Exit: nothing to do here; Exit is judged by

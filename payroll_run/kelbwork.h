@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/screen/menu.h"
+#include "payroll_run/company_check.h"
 
 namespace payroll_run {
 
@@ -49,6 +50,11 @@ struct PayrollModule {
   std::unique_ptr<screen::Menu> menu;
   int selection_key = 0;  // how the last menu choice was made (13: Enter)
   int choice = 0;         // key value of the last chosen item
+  // The federal table and employer record loaded by the company file check,
+  // and the state and local tables of the last company file command.
+  CompanyRecords company;
+  // Where "KELB3.FTX" is looked up; empty means the program's directory.
+  std::string federal_directory;
 };
 
 // True when the first command-line parameter is exactly the launch code.
@@ -56,7 +62,8 @@ bool IsLaunchCode(int argc, const char* const* argv);
 
 // Start-up from the cleared screen on: display kind and cursor shapes,
 // colours, working date, work file, company file check, menu. False when
-// the program is to end at once (a company file is missing).
+// the program is to end at once (a company file is missing; the check has
+// shown its warning and cleared the screen).
 bool StartUp(PayrollModule& module);
 
 // Repeats title screen, menu choice and dispatch until "Exit" under "Exit"
@@ -66,7 +73,11 @@ void MenuLoop(PayrollModule& module);
 // One menu pass: title screen, choice, dispatch. True when it was the last.
 bool MenuPass(PayrollModule& module);
 
-// Carries out the menu item with key value `key`.
+// Carries out the menu item with key value `key`: Prepare (the same-day
+// caution, PreparePeriod), Enter (the Enter caution, the entry command and
+// the reminder to add the totals), Add & post (the posting command), Date
+// and Filename (followed by the company file check); each leaves the next
+// item of the pay cycle current.
 void Dispatch(PayrollModule& module, int key);
 
 // Restores the exit cursor shape, grey text and a cleared screen.

@@ -11,8 +11,12 @@
 #include "common/colors.h"
 #include "common/date.h"
 #include "common/screen/window.h"
+#include "common/store/store.h"
 #include "common/workfile.h"
+#include "payroll_data/demo_company.h"
+#include "payroll_run/posting.h"
 #include "platform/console.h"
+#include "platform/os.h"
 
 namespace payroll_run {
 namespace {
@@ -176,10 +180,34 @@ TEST(MenuLoop, ShowsBarAndHelpLine) {
   CloseAllWindows();
 }
 
+// Keeps the rows of the screen each time a key is read, so a test can see
+// what the operator saw when pressing it.
+class RecordingBackend : public platform::TestBackend {
+ public:
+  using TestBackend::TestBackend;
+  Key ReadKey(const platform::Screen& screen) override {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= platform::kRows; ++row) rows.push_back(screen.RowText(row));
+    shown.push_back(rows);
+    return TestBackend::ReadKey(screen);
+  }
+  std::vector<std::vector<std::string>> shown;  // shown[k][r - 1]: row r at key k
+};
+
+RecordingBackend& UseRecordingBackend(const std::string& keys = "") {
+  auto backend = std::make_unique<RecordingBackend>();
+  backend->AddText(keys);
+  RecordingBackend& ref = *backend;
+  platform::InstallBackend(std::move(backend));
+  return ref;
+}
+
 // Start-up and the utilities read and write their files in the current
-// directory: these tests run in a fresh one.
+// directory: these tests run in a fresh one, which holds the demo company
+// under the work-file name KELB and the federal table.
 class FrameTest : public testing::Test {
  protected:
+  static void SetUpTestSuite() { store::InitStore(); }
   void SetUp() override {
     std::string pattern = "/tmp/kfXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(pattern.data()));
@@ -188,6 +216,24 @@ class FrameTest : public testing::Test {
     std::filesystem::current_path(dir_);
     common::Colors() = common::ColorScheme{};
     common::WorkFileName() = "KELB";
+    common::WorkingDate() = "04/05/91";
+    std::string error;
+    ASSERT_TRUE(payroll::MakeDemoCompany("KELB", (dir_ / "KELB3.FTX").string(), error)) << error;
+  }
+  // A module as start-up leaves it, with the federal table beside the company.
+  void SetUpModule(PayrollModule& module) const {
+    module.federal_directory = dir_.string() + "/";
+    module.menu = BuildPayrollMenu();
+    module.menu->SetDefault(kExitBarKey);
+  }
+  // The key value the menu hands back for Enter alone: with a list pulled
+  // down, its current item.
+  static int ChoiceOnEnter(PayrollModule& module) {
+    auto& backend = static_cast<platform::TestBackend&>(platform::TheBackend());
+    backend.AddKeys({platform::kKeyEnter});
+    const int key = module.menu->Run().key;
+    module.menu->Erase(false);
+    return key;
   }
   void TearDown() override {
     std::filesystem::current_path(old_dir_);
@@ -208,11 +254,15 @@ TEST_F(FrameTest, StartUpAndWayOutFollowTheDisplayKind) {
     platform::UseTestBackend({}, c.kind);
     platform::TheScreen().Write(1, 1, "left over", 0x1F);
     PayrollModule module;
+    module.federal_directory = dir_.string() + "/";
     ASSERT_TRUE(StartUp(module));
     EXPECT_EQ(c.kind, module.display_kind);
     EXPECT_EQ(c.exit_start, module.exit_cursor.start_line);
     EXPECT_EQ(c.exit_end, module.exit_cursor.end_line);
     EXPECT_FALSE(module.PreparedThisRun);
+    EXPECT_EQ(payroll::DemoEmployer().EmployerName.str(),
+              module.company.employer.EmployerName.str());
+    EXPECT_DOUBLE_EQ(payroll::DemoFederalTable().FicaRate, module.company.federal.FicaRate);
     ASSERT_NE(nullptr, module.menu);
     EXPECT_EQ(std::string(80, ' '), Row(1));
     EXPECT_FALSE(platform::TheScreen().cursor_visible);
@@ -227,6 +277,7 @@ TEST_F(FrameTest, StartUpAndWayOutFollowTheDisplayKind) {
 TEST_F(FrameTest, UtilitiesDateAndFilename) {
   platform::TestBackend& backend = platform::UseTestBackend();
   PayrollModule module;
+  SetUpModule(module);
   backend.AddText("n061593\rY");
   Dispatch(module, kDateKey);
   EXPECT_EQ("06/15/93", common::WorkingDate());
@@ -241,6 +292,132 @@ TEST_F(FrameTest, UtilitiesDateAndFilename) {
   for (int row = 1; row <= platform::kRows; ++row) EXPECT_EQ(std::string(80, ' '), Row(row));
   EXPECT_EQ(0u, backend.keys_left());
   EXPECT_FALSE(module.PreparedThisRun);
+}
+
+TEST_F(FrameTest, StartUpEndsWhenACompanyFileIsMissing) {
+  std::filesystem::remove("KELB.LTX");
+  RecordingBackend& backend = UseRecordingBackend(" ");
+  PayrollModule module;
+  module.federal_directory = dir_.string() + "/";
+  EXPECT_FALSE(StartUp(module));
+  ASSERT_EQ(1u, backend.shown.size());  // the key of the warning box
+  EXPECT_EQ("Local tax tables file. - MISSING", backend.shown[0][14 - 1].substr(12, 32));
+  EXPECT_EQ(nullptr, module.menu);
+  for (int row = 1; row <= platform::kRows; ++row) EXPECT_EQ(std::string(80, ' '), Row(row));
+}
+
+TEST_F(FrameTest, FilenameChecksTheNewCompanyAndTheMenuGoesOn) {
+  std::filesystem::remove("KELB.DAT");
+  RecordingBackend& backend = UseRecordingBackend("\x1b ");  // Esc in the dialog, a key for the box
+  PayrollModule module;
+  SetUpModule(module);
+  module.PreparedThisRun = true;
+  Dispatch(module, kFilenameKey);
+  EXPECT_EQ(0u, backend.keys_left());
+  ASSERT_EQ(2u, backend.shown.size());
+  EXPECT_EQ("Employee data file. - MISSING", backend.shown[1][16 - 1].substr(12, 29));
+  EXPECT_TRUE(module.PreparedThisRun);
+}
+
+TEST_F(FrameTest, PrepareAsksFirstOnlyWhenItRanOnTheWorkingDate) {
+  struct Case {
+    const char* name;
+    const char* last_prepare;  // the MPD file, nullptr for none
+    const char* keys;
+    bool prepares;
+  };
+  // A ninth character in the MPD line shows whether it was rewritten.
+  const Case cases[] = {
+      {"first preparation", nullptr, "", true},
+      {"prepared on another day", "04/04/91x\r\n", "", true},
+      {"same day, yes typed in lower case", "04/05/91x\r\n", "yes\r", true},
+      {"same day, Y", "04/05/91x\r\n", "Y\r", false},
+      {"same day, NO left", "04/05/91x\r\n", "\r", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove("KELB.MPD");
+    if (c.last_prepare != nullptr) std::ofstream("KELB.MPD", std::ios::binary) << c.last_prepare;
+    platform::TestBackend& backend = platform::UseTestBackend();
+    backend.AddText(c.keys);
+    PayrollModule module;
+    SetUpModule(module);
+    module.menu->SetDefault(kPrepareKey);
+
+    Dispatch(module, kPrepareKey);
+
+    EXPECT_EQ(0u, backend.keys_left());
+    EXPECT_EQ(c.prepares ? "04/05/91\r\n" : c.last_prepare, Contents("KELB.MPD"));
+    EXPECT_EQ(c.prepares, module.PreparedThisRun);
+    EXPECT_EQ(c.prepares ? kEnterKey : kPrepareKey, ChoiceOnEnter(module));
+  }
+}
+
+TEST_F(FrameTest, EnterIsGuardedByItsCautionUntilPreparedThisRun) {
+  struct Case {
+    const char* name;
+    bool prepared;
+    bool local_table_missing;
+    const char* keys;
+    bool enters;
+  };
+  const Case cases[] = {
+      // With the local table gone, opening the files would ask for a key
+      // that is not there: declining opens nothing.
+      {"caution declined", false, true, "\r", false},
+      {"caution overridden", false, false, "yes\r ", true},
+      {"after Prepare in this run", true, false, " ", true},
+      {"files missing", true, true, "x ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.local_table_missing) {
+      std::filesystem::rename("KELB.LTX", "KELB.LTX.SAVED");
+    }
+    RecordingBackend& backend = UseRecordingBackend(c.keys);
+    PayrollModule module;
+    SetUpModule(module);
+    module.menu->SetDefault(kEnterKey);
+    module.PreparedThisRun = c.prepared;
+
+    Dispatch(module, kEnterKey);
+
+    EXPECT_EQ(0u, backend.keys_left());
+    EXPECT_EQ(c.enters, module.PreparedThisRun);
+    if (c.enters) {
+      const std::vector<std::string>& reminder = backend.shown.back();
+      EXPECT_EQ("Do Not Forget To ADD The Totals", reminder[13 - 1].substr(23, 31));
+      EXPECT_EQ("Tap any key to continue", reminder[15 - 1].substr(27, 23));
+      EXPECT_EQ(std::string(80, ' '), Row(13));
+      EXPECT_EQ(std::string(80, ' '), Row(15));
+    }
+    EXPECT_EQ(c.local_table_missing && c.enters,
+              backend.shown.front()[25 - 1].find("Employee files missing") != std::string::npos);
+    EXPECT_EQ(c.enters ? kAddPostKey : kPrepareKey, ChoiceOnEnter(module));
+    if (c.local_table_missing) {
+      std::filesystem::rename("KELB.LTX.SAVED", "KELB.LTX");
+    }
+  }
+}
+
+TEST_F(FrameTest, AddAndPostPostsAndLeavesExitAndPrepareCurrent) {
+  platform::TestBackend& backend = platform::UseTestBackend();
+  PayrollModule module;
+  SetUpModule(module);
+  module.menu->SetDefault(kAddPostKey);
+
+  Dispatch(module, kAddPostKey);
+  EXPECT_EQ("04/05/91\r\n", Contents(AddMarkerFileName("KELB").c_str()));
+
+  // The bar stands on Exit with its list closed: Enter opens it.
+  backend.AddKeys({platform::kKeyEnter, platform::kKeyDown, platform::kKeyEnter});
+  EXPECT_EQ(kExitKey, module.menu->Run().key);
+  module.menu->Erase(false);
+  // The Pay list stands on Prepare again.
+  backend.AddKeys({platform::kKeyEsc, platform::KeyOf('p'), platform::kKeyEnter});
+  EXPECT_EQ(kPrepareKey, module.menu->Run().key);
+  module.menu->Erase(false);
+  EXPECT_EQ(0u, backend.keys_left());
 }
 
 }  // namespace
