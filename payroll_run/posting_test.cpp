@@ -1,6 +1,7 @@
 #include "payroll_run/posting.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdint>
@@ -353,6 +354,13 @@ TEST_F(PostingTest, EmptyEmployeeFileStillClosesAndMarks) {
   EXPECT_EQ(Row(25, "Cleaning and closing files."), backend.shown[0].second);
   EXPECT_EQ("04/04/91\r\n", MarkerContents());
   EXPECT_TRUE(ReadRecords().empty());
+}
+
+TEST_F(PostingTest, MarkerThatCannotBeWrittenStopsTheModule) {
+  const std::string nowhere = (dir_ / "missing" / "ACME").string();
+  EXPECT_EXIT(WriteAddMarker(nowhere, "04/04/91"),
+              [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
+              "Runtime error .*ACME\\.ADD");
 }
 
 }  // namespace
