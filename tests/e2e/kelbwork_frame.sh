@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# KELBWORK's frame in a real terminal: the launch-code refusal, the title
-# screen and menu, Utilities/Date and Utilities/Filename writing their files,
-# and Exit/Exit handing the terminal back.
-# Usage: kelbwork_frame.sh <path of KELBWORK>
+# KELBWORK's frame in a real terminal: the launch-code refusal, the company
+# file check ending the module when files are missing, the title screen and
+# menu on a complete company, Utilities/Date and Utilities/Filename writing
+# their files, and Exit/Exit handing the terminal back.
+# Usage: kelbwork_frame.sh <path of KELBWORK> [<path of make_demo>]
+# (make_demo defaults to the one built beside KELBWORK).
 set -u
 source "$(dirname "$0")/lib.sh"
 
-built=$(realpath "${1:?usage: kelbwork_frame.sh <KELBWORK>}")
+built=$(realpath "${1:?usage: kelbwork_frame.sh <KELBWORK> [<make_demo>]}")
+make_demo=${2:-$(dirname "$built")/make_demo}
+[[ -x $make_demo ]] || e2e_fail "make_demo not found at $make_demo"
 code=$(sed -n 's/.*kLaunchCode\[\] = "\([0-9]*\)".*/\1/p' "$(dirname "$0")/../../common/launch_code.h")
 [[ -n $code ]] || e2e_fail "launch code not found"
 refusal="This program can only be called by KELB3.EXE"
@@ -21,9 +25,24 @@ for args in "" "$code"x " $code" 0000; do
 done
 
 e2e_require_tmux
-# KELB3.FIL and COLORS.INF are read beside the program: run a copy in a
-# scratch directory so nothing outside it is read or written.
+# KELB3.FIL, COLORS.INF and KELB3.FTX are read beside the program: run a
+# copy in a scratch directory so nothing outside it is read or written.
+
+# Without its company files the module reports each one, shows the warning
+# and ends once it is dismissed.
+empty=$(e2e_tempdir)
+cp "$built" "$empty/KELBWORK"
+e2e_start check "$empty" "$empty/KELBWORK" "$code"
+e2e_wait_for check "Checking your files for KELB company" || e2e_fail "no file check"
+e2e_wait_for check "Federal tax tables file. - MISSING" || e2e_fail "federal table not reported"
+e2e_wait_for check "Employee data file. - MISSING" || e2e_fail "employee data not reported"
+e2e_wait_for check "YOUR FILES MISSING!" || e2e_fail "no warning box"
+e2e_keys check Enter
+e2e_expect_exit check 0
+
+# The default work file KELB as a complete company, KELB3.FTX beside it.
 work=$(e2e_tempdir)
+"$make_demo" "$work" KELB >/dev/null || e2e_fail "make_demo failed"
 cp "$built" "$work/KELBWORK"
 
 e2e_start pay "$work" "$work/KELBWORK" "$code"
