@@ -37,8 +37,8 @@ constexpr CheckedFile kLocal{"Local tax tables file. - OK ", "Local tax tables f
                              14, Loader::kNone};
 constexpr CheckedFile kEmployer{"Employer data file. - OK ", "Employer data file. - MISSING ", 15,
                                 Loader::kEmployer};
-constexpr CheckedFile kEmployees{"Employee data file. - OK ", "Employee data file. - MISSING ",
-                                 16, Loader::kNone};
+constexpr CheckedFile kEmployees{"Employee data file. - OK ", "Employee data file. - MISSING ", 16,
+                                 Loader::kNone};
 
 // A directory search for the name that finds an ordinary file (not a
 // directory or a device).
@@ -49,9 +49,12 @@ bool IsOrdinaryFile(const std::string& system_name) {
 
 bool Load(Loader loader, const std::string& name, CompanyRecords& records) {
   switch (loader) {
-    case Loader::kFederal: return payroll::LoadFederalTable(name, records.federal);
-    case Loader::kEmployer: return payroll::LoadEmployerRecord(name, records.employer);
-    case Loader::kNone: return true;
+    case Loader::kFederal:
+      return payroll::LoadFederalTable(name, records.federal);
+    case Loader::kEmployer:
+      return payroll::LoadEmployerRecord(name, records.employer);
+    case Loader::kNone:
+      return true;
   }
   return true;
 }

@@ -70,7 +70,8 @@ class CompanyCheckTest : public ::testing::Test {
     const payroll::StateTaxTable state{};
     const payroll::LocalTaxTable local{};
     if (!(missing & kFtx)) {
-      ASSERT_TRUE(payroll::WriteSingleRecordFile(program_dir_ + "KELB3.FTX", &federal, sizeof federal));
+      ASSERT_TRUE(
+          payroll::WriteSingleRecordFile(program_dir_ + "KELB3.FTX", &federal, sizeof federal));
     }
     if (!(missing & kStx)) {
       ASSERT_TRUE(payroll::WriteSingleRecordFile(work_file + ".STX", &state, sizeof state));
@@ -95,7 +96,8 @@ class CompanyCheckTest : public ::testing::Test {
 
   static int ChirpCount(const RecordingBackend& backend) {
     int count = 0;
-    for (const platform::Sound& sound : backend.sounds()) count += sound.frequency_hz == kChirpStartHz;
+    for (const platform::Sound& sound : backend.sounds())
+      count += sound.frequency_hz == kChirpStartHz;
     return count;
   }
 
@@ -177,7 +179,8 @@ TEST_F(CompanyCheckTest, ReportsEachFileWithAChirpPerMissingOneAndBox12) {
 
     // Records of files that are missing stay as they were.
     EXPECT_DOUBLE_EQ((c.missing & kFtx) ? 1.0 : 4200.0, records.federal.FedAllowance);
-    EXPECT_EQ((c.missing & kEmr) ? "OLD COMPANY" : "ACME TOOLS", records.employer.EmployerName.str());
+    EXPECT_EQ((c.missing & kEmr) ? "OLD COMPANY" : "ACME TOOLS",
+              records.employer.EmployerName.str());
   }
 }
 

@@ -163,9 +163,8 @@ TEST_F(CompanyFileCommandTest, TheAddAgainQuestionDecidesASecondPostingOnTheSame
     platform::Key answer;
     double expected_mtd;
   };
-  const Case cases[] = {{platform::KeyOf('n'), 600.0},
-                        {platform::kKeyEnter, 600.0},
-                        {platform::KeyOf('y'), 1100.0}};
+  const Case cases[] = {
+      {platform::KeyOf('n'), 600.0}, {platform::kKeyEnter, 600.0}, {platform::KeyOf('y'), 1100.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer.ch);
     MakeCompany();
@@ -174,7 +173,8 @@ TEST_F(CompanyFileCommandTest, TheAddAgainQuestionDecidesASecondPostingOnTheSame
     Install({});
     CompanyFileCommand(kPostingCommand, work_file_, kWorkingDate, records);
     // Make the marker older than the file's last write, so a rewrite shows.
-    fs::last_write_time(AddMarkerFileName(work_file_), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    fs::last_write_time(AddMarkerFileName(work_file_),
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
     const auto marker_time = fs::last_write_time(AddMarkerFileName(work_file_));
     const int descriptors = OpenDescriptorCount();
 
@@ -187,7 +187,8 @@ TEST_F(CompanyFileCommandTest, TheAddAgainQuestionDecidesASecondPostingOnTheSame
     // Rows 1 to 21 were cleared before the question.
     EXPECT_EQ(std::string(80, ' '), backend.shown[0][5 - 1]);
     EXPECT_DOUBLE_EQ(c.expected_mtd, RegularPayMtd());
-    EXPECT_EQ(c.expected_mtd > 600.0, fs::last_write_time(AddMarkerFileName(work_file_)) != marker_time);
+    EXPECT_EQ(c.expected_mtd > 600.0,
+              fs::last_write_time(AddMarkerFileName(work_file_)) != marker_time);
     EXPECT_EQ(descriptors, OpenDescriptorCount());
     EXPECT_TRUE(ScreenIsBlank());
   }

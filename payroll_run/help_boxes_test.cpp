@@ -19,7 +19,8 @@ using Cells = std::vector<platform::Cell>;
 Cells Snapshot(const platform::Screen& screen) {
   Cells cells;
   for (int row = 1; row <= platform::kRows; ++row) {
-    for (int column = 1; column <= platform::kColumns; ++column) cells.push_back(screen.At(column, row));
+    for (int column = 1; column <= platform::kColumns; ++column)
+      cells.push_back(screen.At(column, row));
   }
   return cells;
 }
@@ -101,7 +102,8 @@ TEST_F(HelpBoxTest, EveryBoxRestoresTheScreenAfterItsKeys) {
   for (int number = 1; number <= 28; ++number) {
     SCOPED_TRACE(number);
     const int page_count = static_cast<int>(HelpBoxPages(number).size());
-    RecordingBackend& backend = Install(std::vector<platform::Key>(page_count, platform::KeyOf('q')));
+    RecordingBackend& backend =
+        Install(std::vector<platform::Key>(page_count, platform::KeyOf('q')));
     const Cells before = Snapshot(platform::TheScreen());
     ShowHelpBox(number);
     EXPECT_EQ(0u, backend.keys_left());
@@ -119,11 +121,13 @@ TEST_F(HelpBoxTest, Box2RowsAre79CharactersInAn80ColumnWindow) {
   const std::vector<std::string>& rows = backend.rows[0];
   EXPECT_EQ("\xC9" + Repeat('\xCD', 77) + "\xBB ", rows[3 - 1]);
   EXPECT_EQ(Framed("", 77) + " ", rows[4 - 1]);
-  EXPECT_EQ(Framed("  Left/Right Arrow Keys - Move the cursor left and right in an edit field", 77) + " ",
-            rows[5 - 1]);
-  EXPECT_EQ(Framed("  Home/End Keys         - Move the cursor left side and right side in field", 77) +
-                " ",
-            rows[6 - 1]);
+  EXPECT_EQ(
+      Framed("  Left/Right Arrow Keys - Move the cursor left and right in an edit field", 77) + " ",
+      rows[5 - 1]);
+  EXPECT_EQ(
+      Framed("  Home/End Keys         - Move the cursor left side and right side in field", 77) +
+          " ",
+      rows[6 - 1]);
   EXPECT_EQ(Framed("  F3 Key                - Built in calculator in data entry prompts", 77) + " ",
             rows[19 - 1]);
   EXPECT_EQ(Framed("                        Press Any Key to Return", 77) + " ", rows[21 - 1]);
@@ -157,14 +161,16 @@ TEST_F(HelpBoxTest, Box7ShowsItsSecondPageOnlyAfterTheFirstIsDismissed) {
   EXPECT_EQ("\xC9" + Repeat('\xCD', 71) + "\xBB", first[4 - 1].substr(3, 73));
   EXPECT_EQ(Framed("   FIND - The find function will allow you to find or look up a", 71),
             first[6 - 1].substr(3, 73));
-  EXPECT_EQ(Framed("                      Press Any Key to Continue", 71), first[18 - 1].substr(3, 73));
+  EXPECT_EQ(Framed("                      Press Any Key to Continue", 71),
+            first[18 - 1].substr(3, 73));
   EXPECT_EQ("\xC8" + Repeat('\xCD', 71) + "\xBC", first[19 - 1].substr(3, 73));
 
   // The second page is shorter: rows 17 to 19 show the screen again.
   const std::vector<std::string>& second = backend.rows[1];
   EXPECT_EQ(Framed("    QUIT     - This will allow you to return to the main payroll", 71),
             second[6 - 1].substr(3, 73));
-  EXPECT_EQ(Framed("                      Press Any Key to Return", 71), second[15 - 1].substr(3, 73));
+  EXPECT_EQ(Framed("                      Press Any Key to Return", 71),
+            second[15 - 1].substr(3, 73));
   EXPECT_EQ("\xC8" + Repeat('\xCD', 71) + "\xBC", second[16 - 1].substr(3, 73));
   for (int row = 17; row <= 19; ++row) EXPECT_EQ(before_rows[row - 1], second[row - 1]) << row;
   EXPECT_FALSE(backend.cursor_visible[0]);
@@ -188,7 +194,8 @@ TEST_F(HelpBoxTest, HandsBackTheCharacterOfTheDismissingKey) {
     platform::Key key;
     char expected;
   };
-  const Case cases[] = {{platform::kKeyEsc, 27}, {platform::KeyOf('x'), 'x'}, {platform::FunctionKey(1), 0}};
+  const Case cases[] = {
+      {platform::kKeyEsc, 27}, {platform::KeyOf('x'), 'x'}, {platform::FunctionKey(1), 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.expected});
     Install({c.key});
