@@ -8,6 +8,18 @@
 //   storetool check FILE KEYLEN DUPS  every broken index invariant; exit 1 if any
 //   storetool dump FILE KEYLEN        every page: number, count, left child, items
 //   storetool apply SCRIPT            run store calls, one per line, print outcomes
+//
+// Script calls (files are known by the name they were made or opened with;
+// a word in double quotes may hold blanks, with \" \\ \xNN; # starts a
+// comment):
+//   makefile|openfile NAME RECLEN      makeindex|openindex NAME KEYLEN DUPS
+//   close|flush NAME (either kind)     closefile|flushfile|closeindex|flushindex NAME
+//   addrec NAME [TEXT]                 putrec NAME N [TEXT]  (TEXT from byte 0, zeros after)
+//   getrec NAME N     deleterec NAME N     count NAME
+//   addkey|deletekey NAME REC KEY      findkey|searchkey NAME KEY
+//   next|prev NAME                     check NAME KEYLEN DUPS  (a closed index)
+// Exit status: 0 script done, 2 a line that is not a valid call (the script
+// stops there), 3 a fatal store error (RECSTORE.ERR written).
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
