@@ -143,6 +143,9 @@ TEST_F(DataFileTest, LongNamesAreKeptCutForTheReport) {
   ASSERT_TRUE(StoreOk);
   EXPECT_EQ(std::string(66, 'N'), file.name);
   CloseFile(file);
+  // The file itself carries the whole name, never the cut one.
+  EXPECT_TRUE(std::filesystem::exists(name));
+  EXPECT_FALSE(std::filesystem::exists(std::string(66, 'N')));
 }
 
 }  // namespace

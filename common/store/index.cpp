@@ -584,7 +584,7 @@ void MakeIndex(IndexFile& index, const std::string& name, int key_length, int du
   StoreOperation operation("MakeIndex");
   ResetIndex(index, name);
   const int page_size = PageSizeFor(key_length);
-  StoreErrorCode = static_cast<std::int16_t>(internal::CreateBound(index.file, page_size));
+  StoreErrorCode = static_cast<std::int16_t>(internal::CreateBound(index.file, name, page_size));
   CheckKeyLength(index, key_length);
   index.file.first_free = -1;
   index.file.free_count = 0;
@@ -600,7 +600,7 @@ void OpenIndex(IndexFile& index, const std::string& name, int key_length, int du
   StoreOperation operation("OpenIndex");
   const int page_size = PageSizeFor(key_length);
   ResetIndex(index, name);
-  StoreErrorCode = static_cast<std::int16_t>(internal::OpenBound(index.file, page_size));
+  StoreErrorCode = static_cast<std::int16_t>(internal::OpenBound(index.file, name, page_size));
   StoreOk = (StoreErrorCode == 0);
   if (!StoreOk) return;
   CheckKeyLength(index, key_length);

@@ -95,14 +95,14 @@ void ResetHandle(DataFile& file, const std::string& name) {
   file.record_count = 0;
 }
 
-int CreateBound(DataFile& file, int record_length) {
-  const std::string path = platform::ResolveName(file.name);
+int CreateBound(DataFile& file, const std::string& name, int record_length) {
+  const std::string path = platform::ResolveName(name);
   return BindDescriptor(file, ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666),
                         record_length);
 }
 
-int OpenBound(DataFile& file, int record_length) {
-  const std::string path = platform::ResolveName(file.name);
+int OpenBound(DataFile& file, const std::string& name, int record_length) {
+  const std::string path = platform::ResolveName(name);
   return BindDescriptor(file, ::open(path.c_str(), O_RDWR | O_CLOEXEC), record_length);
 }
 
@@ -210,7 +210,7 @@ void MakeFile(DataFile& file, const std::string& name, int record_length) {
   StoreErrorCode = 0;
   StoreOperation operation("MakeFile");
   internal::ResetHandle(file, name);
-  const int error = internal::CreateBound(file, record_length);
+  const int error = internal::CreateBound(file, name, record_length);
   StoreOk = (error == 0);
   if (!StoreOk) return;
   CheckRecordLength(file, record_length);
@@ -225,7 +225,7 @@ void MakeFile(DataFile& file, const std::string& name, int record_length) {
 void OpenFile(DataFile& file, const std::string& name, int record_length) {
   StoreOperation operation("OpenFile");
   internal::ResetHandle(file, name);
-  StoreErrorCode = static_cast<std::int16_t>(internal::OpenBound(file, record_length));
+  StoreErrorCode = static_cast<std::int16_t>(internal::OpenBound(file, name, record_length));
   StoreOk = (StoreErrorCode == 0);
   if (!StoreOk) return;
   CheckRecordLength(file, record_length);

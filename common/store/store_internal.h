@@ -73,10 +73,12 @@ void ResetState(StoreState& state);
 
 // Clears a handle; closes its descriptor without writing anything.
 void ResetHandle(DataFile& file, const std::string& name);
-// Creates (truncating) or opens the file bound to the handle; 0 or the PC
+// Creates (truncating) or opens the file `name` for the handle; 0 or the PC
 // error number. On success the record count is the size in whole records.
-int CreateBound(DataFile& file, int record_length);
-int OpenBound(DataFile& file, int record_length);
+// The whole name is opened: the handle keeps only 66 characters of it, for
+// the report, and a cut name could open some other file.
+int CreateBound(DataFile& file, const std::string& name, int record_length);
+int OpenBound(DataFile& file, const std::string& name, int record_length);
 // Header record 0 from/to the handle through the work buffer.
 void WriteHeader(DataFile& file);
 void ReadHeader(DataFile& file);
