@@ -4,9 +4,11 @@
 #
 # run/ then holds everything KELBWORK reads: its own copy of the program (it
 # reads KELB3.FIL, COLORS.INF and KELB3.FTX from its own folder), the demo
-# company DEMO.*, KELB3.FIL naming it and KELB3.TDY with today's date.
+# company DEMO.*, KELB3.FIL naming it and KELB3.TDY (today's date the first
+# time; afterwards the date the operator last confirmed).
 set -euo pipefail
 cd "$(dirname "$0")"
+tools/install_deps.sh
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! { cmake -S . -B build -G Ninja && cmake --build build --target KELBWORK make_demo; } >"$log" 2>&1; then
@@ -22,6 +24,8 @@ if [ ! -e DEMO.EMR ] && [ ! -e DEMO.DAT ]; then
   "$bin/make_demo" . DEMO
 fi
 printf 'DEMO\r\n' >KELB3.FIL
-printf '%s\r\n' "$(date +%m/%d/%y)" >KELB3.TDY
+[ -e KELB3.TDY ] || printf '%s\r\n' "$(date +%m/%d/%y)" >KELB3.TDY
 cp -f "$bin/KELBWORK" ./KELBWORK
+rm -f "$log"
+trap - EXIT
 exec ./KELBWORK "$code"

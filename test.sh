@@ -3,6 +3,7 @@
 # KELB_SANITIZE=ON builds with AddressSanitizer and UBSan (build-asan/).
 set -euo pipefail
 cd "$(dirname "$0")"
+tools/install_deps.sh
 sanitize="${KELB_SANITIZE:-OFF}"
 werror="${KELB_WERROR:-OFF}"
 build=build
