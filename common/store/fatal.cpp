@@ -19,8 +19,9 @@ using internal::State;
 StoreOperation::StoreOperation(const char* name) {
   internal::StoreState& state = State();
   ++state.depth;
-  char* kept = state.depth == 1 ? state.outer_name : state.inner_name;
-  std::snprintf(kept, internal::kMaxOperationName + 1, "%s", name);
+  // Names are string literals, so keeping the pointer is enough; the
+  // report cuts them to length.
+  (state.depth == 1 ? state.outer_name : state.inner_name) = name;
   if (state.depth <= internal::kNameStackSize) state.name_stack[state.depth] = name;
 }
 
@@ -106,7 +107,8 @@ std::string OperationInError() {
   if (state.depth >= 1 && state.depth <= internal::kNameStackSize) {
     return std::string(state.name_stack[state.depth]).substr(0, internal::kMaxOperationName);
   }
-  return std::string(state.depth == 1 ? state.outer_name : state.inner_name);
+  return std::string(state.depth == 1 ? state.outer_name : state.inner_name)
+      .substr(0, internal::kMaxOperationName);
 }
 
 std::vector<std::string> ReportLines(int code, const std::string& text, std::int32_t record_number,
@@ -130,7 +132,8 @@ std::vector<std::string> ReportLines(int code, const std::string& text, std::int
   lines.emplace_back();
   lines.push_back("Error occured in procedure/function " + OperationInError());
   if (State().depth > 2) {
-    lines.push_back(std::string("As a result from a call to ") + State().outer_name);
+    lines.push_back(std::string("As a result from a call to ") +
+                    std::string(State().outer_name).substr(0, internal::kMaxOperationName));
   }
   return lines;
 }

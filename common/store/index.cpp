@@ -49,16 +49,19 @@ std::int32_t GetInt32(const std::uint8_t* at) {
 
 }  // namespace
 
+// Only items 1..count are packed and unpacked: the slots past the count are
+// filler on disk and in memory alike.
 void PackPage(const MemPage& page, int key_length, std::uint8_t* bytes) {
   bytes[0] = page.count;
   PutInt32(bytes + 1, page.left_child);
   std::uint8_t* slot = bytes + 5;
-  for (int i = 1; i <= kPageItems; ++i, slot += key_length + 9) {
+  const auto key_bytes = static_cast<std::size_t>(key_length);
+  for (int i = 1; i <= page.count; ++i, slot += key_length + 9) {
     const MemItem& item = page.Item(i);
     PutInt32(slot, item.record_number);
     PutInt32(slot + 4, item.child);
     slot[8] = item.key_length;
-    std::memcpy(slot + 9, item.key, static_cast<std::size_t>(key_length));
+    std::memcpy(slot + 9, item.key, key_bytes);
   }
 }
 
@@ -67,15 +70,14 @@ bool UnpackPage(const std::uint8_t* bytes, int key_length, MemPage& page) {
   page.count = bytes[0];
   page.left_child = GetInt32(bytes + 1);
   const std::uint8_t* slot = bytes + 5;
-  for (int i = 1; i <= kPageItems; ++i, slot += key_length + 9) {
+  const auto key_bytes = static_cast<std::size_t>(key_length);
+  for (int i = 1; i <= page.count; ++i, slot += key_length + 9) {
     MemItem& item = page.Item(i);
     item.record_number = GetInt32(slot);
     item.child = GetInt32(slot + 4);
-    if (i <= page.count && slot[8] > key_length) return false;
-    // Filler slots may hold any length byte; keep it within the key.
-    item.key_length = std::min<std::uint8_t>(slot[8], static_cast<std::uint8_t>(key_length));
-    std::memcpy(item.key, slot + 9, static_cast<std::size_t>(key_length));
-    std::memset(item.key + key_length, 0, static_cast<std::size_t>(kMaxKeyLen - key_length));
+    if (slot[8] > key_length) return false;
+    item.key_length = slot[8];
+    std::memcpy(item.key, slot + 9, key_bytes);
   }
   return true;
 }
@@ -176,7 +178,8 @@ int NewPage(IndexFile& index, std::int32_t& page_number) {
   // A free list that hands out a page still in use is damaged.
   if (FindSlot(index, page_number) >= 0) internal::Damaged(index.file, page_number);
   internal::CacheSlot& fresh = State().slots[slot];
-  std::memset(&fresh.page, 0, sizeof fresh.page);
+  fresh.page.count = 0;
+  fresh.page.left_child = 0;
   fresh.owner = &index;
   fresh.page_number = page_number;
   fresh.modified = false;

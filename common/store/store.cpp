@@ -50,8 +50,8 @@ void ResetState(StoreState& state) {
     state.use_list[i] = static_cast<std::uint8_t>(i);
   }
   state.depth = 0;
-  state.outer_name[0] = '\0';
-  state.inner_name[0] = '\0';
+  state.outer_name = "";
+  state.inner_name = "";
   state.in_error = false;
 }
 

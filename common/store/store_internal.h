@@ -57,8 +57,8 @@ struct StoreState {
   // Plain arrays keep the state trivially destructible, so handles
   // destroyed late in the program's exit still find it intact.
   int depth;
-  char outer_name[kMaxOperationName + 1];
-  char inner_name[kMaxOperationName + 1];
+  const char* outer_name;  // operation at depth 1
+  const char* inner_name;  // operation entered last below depth 1
   const char* name_stack[kNameStackSize + 1];  // [d] = operation at depth d
   bool in_error;
 };
