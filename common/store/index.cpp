@@ -157,9 +157,13 @@ int Fetch(IndexFile& index, std::int32_t page_number) {
   int slot = FindSlot(index, page_number);
   if (slot < 0) {
     slot = TakeLeastRecentSlot();
-    GetRec(index.file, page_number, page_buffer);
+    const std::uint8_t* bytes = internal::MappedRecord(index.file, page_number);
+    if (bytes == nullptr) {
+      GetRec(index.file, page_number, page_buffer);
+      bytes = page_buffer;
+    }
     MemPage& page = PageIn(slot);
-    if (!internal::UnpackPage(page_buffer, index.key_length, page) ||
+    if (!internal::UnpackPage(bytes, index.key_length, page) ||
         !ChildrenPossible(index, page)) {
       internal::Damaged(index.file, page_number);
     }

@@ -14,6 +14,7 @@
 #include "common/store/store.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,16 +76,67 @@ std::int64_t WholeRecords(int fd, int record_length) {
   return static_cast<std::int64_t>(info.st_size) / record_length;
 }
 
+// Bumped whenever a file is created over an old one: the old one may be
+// open in another handle, whose known size is then too large. Reading a
+// mapping past the end of its file would stop the program.
+std::uint32_t truncation_epoch = 0;
+
 int BindDescriptor(DataFile& file, int fd, int record_length) {
   if (fd < 0) return platform::PcErrorFromErrno(errno);
   file.fd = fd;
   file.record_length = static_cast<std::uint16_t>(record_length);
+  file.known_size = -1;
   return 0;
+}
+
+// Mapped length for a file that must show at least `bytes`: room to grow,
+// so a growing file is seldom mapped again.
+std::size_t ViewLengthFor(std::int64_t bytes) {
+  constexpr std::int64_t kMinimum = std::int64_t{1} << 20;
+  const std::int64_t page = ::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096;
+  const std::int64_t wanted = bytes * 2 > kMinimum ? bytes * 2 : kMinimum;
+  return static_cast<std::size_t>((wanted + page - 1) / page * page);
 }
 
 }  // namespace
 
+void DropView(DataFile& file) {
+  if (file.view != nullptr) {
+    ::munmap(const_cast<std::uint8_t*>(file.view), file.view_length);
+  }
+  file.view = nullptr;
+  file.view_length = 0;
+}
+
+const std::uint8_t* MappedRecord(DataFile& file, std::int32_t record_number) {
+  if (record_number < 0 || file.fd < 0 || !file.can_map) return nullptr;
+  if (file.known_size < 0 || file.size_epoch != truncation_epoch) {
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0) return nullptr;
+    file.known_size = static_cast<std::int64_t>(info.st_size);
+    file.size_epoch = truncation_epoch;
+  }
+  const std::int64_t start = std::int64_t{record_number} * file.record_length;
+  const std::int64_t end = start + file.record_length;
+  if (end > file.known_size) return nullptr;
+  if (static_cast<std::uint64_t>(end) > file.view_length) {
+    DropView(file);
+    const std::size_t length = ViewLengthFor(end);
+    void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file.fd, 0);
+    if (view == MAP_FAILED) {
+      file.can_map = false;  // pread serves this file from now on
+      return nullptr;
+    }
+    file.view = static_cast<const std::uint8_t*>(view);
+    file.view_length = length;
+  }
+  StoreErrorCode = 0;  // as a successful record transfer leaves it
+  return file.view + start;
+}
+
 void ResetHandle(DataFile& file, const std::string& name) {
+  DropView(file);
+  file.can_map = true;
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
   file.name = name.substr(0, kMaxNameLength);
@@ -97,6 +149,7 @@ void ResetHandle(DataFile& file, const std::string& name) {
 
 int CreateBound(DataFile& file, const std::string& name, int record_length) {
   const std::string path = platform::ResolveName(name);
+  ++truncation_epoch;
   return BindDescriptor(file, ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666),
                         record_length);
 }
@@ -180,6 +233,7 @@ std::int32_t TakeRecordNumber(DataFile& file) {
 using internal::State;
 
 DataFile::~DataFile() {
+  internal::DropView(*this);
   if (fd >= 0) ::close(fd);
 }
 
@@ -240,6 +294,7 @@ void OpenFile(DataFile& file, const std::string& name, int record_length) {
 void CloseFile(DataFile& file) {
   StoreOperation operation("CloseFile");
   internal::WriteHeader(file);
+  internal::DropView(file);
   const int result = ::close(file.fd);
   const int saved_errno = errno;
   file.fd = -1;  // the descriptor is gone even when close reports an error
@@ -287,7 +342,8 @@ void TransferRecord(DataFile& file, std::int32_t record_number, void* buffer, Tr
     Check(file, record_number);
   }
   const std::size_t length = file.record_length;
-  off_t offset = static_cast<off_t>(record_number) * static_cast<off_t>(length);
+  const off_t start = static_cast<off_t>(record_number) * static_cast<off_t>(length);
+  off_t offset = start;
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
   while (done < length) {
@@ -302,6 +358,10 @@ void TransferRecord(DataFile& file, std::int32_t record_number, void* buffer, Tr
     if (moved <= 0) break;
     done += static_cast<std::size_t>(moved);
     offset += moved;
+  }
+  // The mapping may serve what was written; a short write still grew the file.
+  if (kind == Transfer::kWrite && file.known_size >= 0 && offset > file.known_size) {
+    file.known_size = offset;
   }
   if (done < length) {
     StoreErrorCode = nothing_moved;

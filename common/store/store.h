@@ -6,6 +6,7 @@
 #ifndef COMMON_STORE_STORE_H_
 #define COMMON_STORE_STORE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -44,6 +45,15 @@ struct DataFile {
   std::int32_t root_page = 0;
   std::uint16_t record_length = 0;
   std::int32_t record_count = 0;  // header and free records included
+
+  // A read-only mapping of the file that page reads are served from when
+  // the page lies inside the bytes the file is known to hold; the store
+  // keeps these up to date. known_size < 0: not known yet.
+  const std::uint8_t* view = nullptr;
+  std::size_t view_length = 0;
+  std::int64_t known_size = -1;
+  std::uint32_t size_epoch = 0;
+  bool can_map = true;
 };
 
 struct CursorStep {

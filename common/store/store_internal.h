@@ -84,6 +84,12 @@ void WriteHeader(DataFile& file);
 void ReadHeader(DataFile& file);
 // True when the header fields loaded from disk can describe this file.
 bool HeaderIsPossible(const DataFile& file);
+// Record `record_number` of `file` inside its read-only mapping, or nullptr
+// when the mapping cannot serve it (not yet written, past the end, no
+// mapping possible): the caller then reads with GetRec, which reports.
+const std::uint8_t* MappedRecord(DataFile& file, std::int32_t record_number);
+// Releases the file's mapping, if any.
+void DropView(DataFile& file);
 // Takes a record number as AddRec does (free list first, else the end),
 // without writing the record.
 std::int32_t TakeRecordNumber(DataFile& file);
