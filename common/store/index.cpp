@@ -22,8 +22,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/store/fatal.h"
 #include "common/store/inspect.h"
@@ -50,36 +52,62 @@ std::int32_t GetInt32(const std::uint8_t* at) {
 }  // namespace
 
 // Only items 1..count are packed and unpacked: the slots past the count are
-// filler on disk and in memory alike.
-void PackPage(const MemPage& page, int key_length, std::uint8_t* bytes) {
-  bytes[0] = page.count;
-  PutInt32(bytes + 1, page.left_child);
-  std::uint8_t* slot = bytes + 5;
-  const auto key_bytes = static_cast<std::size_t>(key_length);
-  for (int i = 1; i <= page.count; ++i, slot += key_length + 9) {
+// filler on disk and in memory alike. Each key length gets its own copy of
+// the loops, so the key copies are fixed-size moves rather than calls.
+template <int kKeyLength>
+void PackItems(const MemPage& page, std::uint8_t* slot) {
+  for (int i = 1; i <= page.count; ++i, slot += kKeyLength + 9) {
     const MemItem& item = page.Item(i);
     PutInt32(slot, item.record_number);
     PutInt32(slot + 4, item.child);
     slot[8] = item.key_length;
-    std::memcpy(slot + 9, item.key, key_bytes);
+    std::memcpy(slot + 9, item.key, kKeyLength);
   }
 }
 
-bool UnpackPage(const std::uint8_t* bytes, int key_length, MemPage& page) {
-  if (bytes[0] > kPageItems) return false;
-  page.count = bytes[0];
-  page.left_child = GetInt32(bytes + 1);
-  const std::uint8_t* slot = bytes + 5;
-  const auto key_bytes = static_cast<std::size_t>(key_length);
-  for (int i = 1; i <= page.count; ++i, slot += key_length + 9) {
+template <int kKeyLength>
+bool UnpackItems(const std::uint8_t* slot, MemPage& page) {
+  for (int i = 1; i <= page.count; ++i, slot += kKeyLength + 9) {
     MemItem& item = page.Item(i);
     item.record_number = GetInt32(slot);
     item.child = GetInt32(slot + 4);
-    if (slot[8] > key_length) return false;
+    if (slot[8] > kKeyLength) return false;
     item.key_length = slot[8];
-    std::memcpy(item.key, slot + 9, key_bytes);
+    std::memcpy(item.key, slot + 9, kKeyLength);
   }
   return true;
+}
+
+using PackItemsFunction = void (*)(const MemPage&, std::uint8_t*);
+using UnpackItemsFunction = bool (*)(const std::uint8_t*, MemPage&);
+
+template <int... kLengths>
+constexpr std::array<PackItemsFunction, sizeof...(kLengths)> PackTable(
+    std::integer_sequence<int, kLengths...>) {
+  return {&PackItems<kLengths + 1>...};
+}
+
+template <int... kLengths>
+constexpr std::array<UnpackItemsFunction, sizeof...(kLengths)> UnpackTable(
+    std::integer_sequence<int, kLengths...>) {
+  return {&UnpackItems<kLengths + 1>...};
+}
+
+// [L - 1] handles key length L.
+constexpr auto kPackItems = PackTable(std::make_integer_sequence<int, kMaxKeyLen>());
+constexpr auto kUnpackItems = UnpackTable(std::make_integer_sequence<int, kMaxKeyLen>());
+
+void PackPage(const MemPage& page, int key_length, std::uint8_t* bytes) {
+  bytes[0] = page.count;
+  PutInt32(bytes + 1, page.left_child);
+  kPackItems[static_cast<std::size_t>(key_length - 1)](page, bytes + 5);
+}
+
+bool UnpackPage(const std::uint8_t* bytes, int key_length, MemPage& page) {
+  if (key_length < 1 || key_length > kMaxKeyLen || bytes[0] > kPageItems) return false;
+  page.count = bytes[0];
+  page.left_child = GetInt32(bytes + 1);
+  return kUnpackItems[static_cast<std::size_t>(key_length - 1)](bytes + 5, page);
 }
 
 }  // namespace internal
@@ -231,9 +259,14 @@ MemItem MakeItem(std::int32_t record_number, std::int32_t child, std::string_vie
 // index with duplicates by record number as unsigned 32-bit values.
 int Compare(const IndexFile& index, std::string_view key, std::int32_t record_number,
             const MemItem& item) {
-  const std::string_view other = KeyOf(item);
-  const int c = key.compare(other);
-  if (c != 0) return c > 0 ? 1 : -1;
+  // Keys are short and mostly differ early: a plain loop beats a call.
+  const auto* mine_key = reinterpret_cast<const unsigned char*>(key.data());
+  const auto* their_key = reinterpret_cast<const unsigned char*>(item.key);
+  const std::size_t common = std::min<std::size_t>(key.size(), item.key_length);
+  for (std::size_t i = 0; i < common; ++i) {
+    if (mine_key[i] != their_key[i]) return mine_key[i] > their_key[i] ? 1 : -1;
+  }
+  if (key.size() != item.key_length) return key.size() > item.key_length ? 1 : -1;
   if (!index.duplicates) return 0;
   const auto mine = static_cast<std::uint32_t>(record_number);
   const auto theirs = static_cast<std::uint32_t>(item.record_number);
