@@ -123,7 +123,7 @@ std::uint8_t page_buffer[PageSize(kMaxKeyLen)];
 
 // ---- The page cache ---------------------------------------------------
 
-MemPage& PageIn(int slot) { return State().slots[slot].page; }
+MemPage& PageIn(int slot) { return State().pages[slot]; }
 void MarkModified(int slot) { State().slots[slot].modified = true; }
 
 int FindSlot(const IndexFile& index, std::int32_t page_number) {
@@ -136,18 +136,20 @@ int FindSlot(const IndexFile& index, std::int32_t page_number) {
   return -1;
 }
 
-// Moves a slot to the most recently used end of the use list.
+// Moves a slot to the most recently used end of the use list. Slots in use
+// again are mostly recent ones, so the search starts at that end.
 void Touch(int slot) {
   std::uint8_t* use = State().use_list;
-  int at = 0;
-  while (use[at] != slot) ++at;
+  int at = kCacheSlots - 1;
+  while (use[at] != slot) --at;
   for (; at < kCacheSlots - 1; ++at) use[at] = use[at + 1];
   use[kCacheSlots - 1] = static_cast<std::uint8_t>(slot);
 }
 
-void WriteSlot(internal::CacheSlot& slot) {
+void WriteSlot(int slot_index) {
+  internal::CacheSlot& slot = State().slots[slot_index];
   IndexFile& owner = *slot.owner;
-  internal::PackPage(slot.page, owner.key_length, page_buffer);
+  internal::PackPage(PageIn(slot_index), owner.key_length, page_buffer);
   PutRec(owner.file, slot.page_number, page_buffer);
   slot.modified = false;
 }
@@ -156,7 +158,7 @@ void WriteSlot(internal::CacheSlot& slot) {
 int TakeLeastRecentSlot() {
   const int slot = State().use_list[0];
   internal::CacheSlot& victim = State().slots[slot];
-  if (victim.owner != nullptr && victim.modified) WriteSlot(victim);
+  if (victim.owner != nullptr && victim.modified) WriteSlot(slot);
   victim.owner = nullptr;
   victim.modified = false;
   return slot;
@@ -210,8 +212,8 @@ int NewPage(IndexFile& index, std::int32_t& page_number) {
   // A free list that hands out a page still in use is damaged.
   if (FindSlot(index, page_number) >= 0) internal::Damaged(index.file, page_number);
   internal::CacheSlot& fresh = State().slots[slot];
-  fresh.page.count = 0;
-  fresh.page.left_child = 0;
+  PageIn(slot).count = 0;
+  PageIn(slot).left_child = 0;
   fresh.owner = &index;
   fresh.page_number = page_number;
   fresh.modified = false;
@@ -228,9 +230,10 @@ void ReleasePage(IndexFile& index, int slot) {
 
 // Drops every cached page of `index`; writes the modified ones when asked.
 void DropPages(IndexFile& index, bool write_modified) {
-  for (internal::CacheSlot& slot : State().slots) {
+  for (int slot_index = 0; slot_index < kCacheSlots; ++slot_index) {
+    internal::CacheSlot& slot = State().slots[slot_index];
     if (slot.owner != &index) continue;
-    if (write_modified && slot.modified) WriteSlot(slot);
+    if (write_modified && slot.modified) WriteSlot(slot_index);
     slot.owner = nullptr;
     slot.modified = false;
   }

@@ -34,17 +34,12 @@ void (*StoreErrorHook)() = nullptr;
 
 namespace internal {
 
-StoreState& State() {
-  static StoreState state{};
-  static const bool ready = (ResetState(state), true);
-  (void)ready;
-  return state;
-}
+constinit StoreState the_state = InitialState();
 
 void ResetState(StoreState& state) {
   std::memset(state.work_buffer, 0, sizeof state.work_buffer);
   for (int i = 0; i < kCacheSlots; ++i) {
-    std::memset(&state.slots[i].page, 0, sizeof state.slots[i].page);
+    std::memset(&state.pages[i], 0, sizeof state.pages[i]);
     state.slots[i].owner = nullptr;
     state.slots[i].page_number = 0;
     state.slots[i].modified = false;

@@ -39,8 +39,9 @@ struct MemPage {
   std::int32_t ChildAfter(int i) const { return i == 0 ? left_child : items[i - 1].child; }
 };
 
+// What a cache slot holds; its page is StoreState::pages at the same index.
+// Kept apart from the pages so looking a page up reads one small table.
 struct CacheSlot {
-  MemPage page;
   IndexFile* owner;  // nullptr: the slot is free
   std::int32_t page_number;
   bool modified;
@@ -50,6 +51,7 @@ struct StoreState {
   // Header images, free-list links and filler of deleted records.
   std::uint8_t work_buffer[kWorkBufferSize];
   CacheSlot slots[kCacheSlots];
+  MemPage pages[kCacheSlots];
   // Slot indexes (0-based) from least to most recently used.
   std::uint8_t use_list[kCacheSlots];
 
@@ -63,10 +65,23 @@ struct StoreState {
   bool in_error;
 };
 
-// The state, set up as InitStore leaves it even before InitStore runs.
-StoreState& State();
 // What InitStore does to the state: empty cache, use list 1..31, no names.
 void ResetState(StoreState& state);
+
+constexpr StoreState InitialState() {
+  StoreState state{};
+  for (int i = 0; i < kCacheSlots; ++i) state.use_list[i] = static_cast<std::uint8_t>(i);
+  state.outer_name = "";
+  state.inner_name = "";
+  return state;
+}
+
+// Set up at compile time, so the state is as InitStore leaves it even
+// before InitStore runs and handles destroyed late in the program's exit
+// still find it intact.
+extern constinit StoreState the_state;
+
+inline StoreState& State() { return the_state; }
 
 // Ends the program with the damaged-file error for a record of `file`.
 [[noreturn]] void Damaged(const DataFile& file, std::int32_t record_number);
