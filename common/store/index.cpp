@@ -126,14 +126,45 @@ std::uint8_t page_buffer[PageSize(kMaxKeyLen)];
 MemPage& PageIn(int slot) { return State().pages[slot]; }
 void MarkModified(int slot) { State().slots[slot].modified = true; }
 
+int BucketOf(const IndexFile* owner, std::int32_t page_number) {
+  const std::uint64_t mixed =
+      (reinterpret_cast<std::uintptr_t>(owner) ^ static_cast<std::uint32_t>(page_number)) *
+      0x9E3779B97F4A7C15u;
+  return static_cast<int>(mixed >> 58);  // 64 buckets
+}
+
 int FindSlot(const IndexFile& index, std::int32_t page_number) {
   const internal::StoreState& state = State();
-  for (int slot = 0; slot < kCacheSlots; ++slot) {
-    if (state.slots[slot].owner == &index && state.slots[slot].page_number == page_number) {
-      return slot;
-    }
+  int slot = state.bucket_first[BucketOf(&index, page_number)];
+  while (slot >= 0 && (state.slots[slot].owner != &index ||
+                       state.slots[slot].page_number != page_number)) {
+    slot = state.bucket_next[slot];
   }
-  return -1;
+  return slot;
+}
+
+// Gives a free slot to page `page_number` of `index`.
+void Claim(int slot, IndexFile& index, std::int32_t page_number) {
+  internal::StoreState& state = State();
+  state.slots[slot].owner = &index;
+  state.slots[slot].page_number = page_number;
+  state.slots[slot].modified = false;
+  std::int8_t& first = state.bucket_first[BucketOf(&index, page_number)];
+  state.bucket_next[slot] = first;
+  first = static_cast<std::int8_t>(slot);
+}
+
+// Makes a slot free, unwritten.
+void Vacate(int slot) {
+  internal::StoreState& state = State();
+  internal::CacheSlot& vacated = state.slots[slot];
+  if (vacated.owner != nullptr) {
+    std::int8_t* link = &state.bucket_first[BucketOf(vacated.owner, vacated.page_number)];
+    while (*link != slot) link = &state.bucket_next[*link];
+    *link = state.bucket_next[slot];
+  }
+  vacated.owner = nullptr;
+  vacated.modified = false;
 }
 
 // Moves a slot to the most recently used end of the use list. Slots in use
@@ -159,8 +190,7 @@ int TakeLeastRecentSlot() {
   const int slot = State().use_list[0];
   internal::CacheSlot& victim = State().slots[slot];
   if (victim.owner != nullptr && victim.modified) WriteSlot(slot);
-  victim.owner = nullptr;
-  victim.modified = false;
+  Vacate(slot);
   return slot;
 }
 
@@ -197,8 +227,7 @@ int Fetch(IndexFile& index, std::int32_t page_number) {
         !ChildrenPossible(index, page)) {
       internal::Damaged(index.file, page_number);
     }
-    State().slots[slot].owner = &index;
-    State().slots[slot].page_number = page_number;
+    Claim(slot, index, page_number);
   }
   Touch(slot);
   return slot;
@@ -211,21 +240,16 @@ int NewPage(IndexFile& index, std::int32_t& page_number) {
   page_number = internal::TakeRecordNumber(index.file);
   // A free list that hands out a page still in use is damaged.
   if (FindSlot(index, page_number) >= 0) internal::Damaged(index.file, page_number);
-  internal::CacheSlot& fresh = State().slots[slot];
   PageIn(slot).count = 0;
   PageIn(slot).left_child = 0;
-  fresh.owner = &index;
-  fresh.page_number = page_number;
-  fresh.modified = false;
+  Claim(slot, index, page_number);
   Touch(slot);
   return slot;
 }
 
 void ReleasePage(IndexFile& index, int slot) {
-  internal::CacheSlot& released = State().slots[slot];
-  DeleteRec(index.file, released.page_number);
-  released.owner = nullptr;
-  released.modified = false;
+  DeleteRec(index.file, State().slots[slot].page_number);
+  Vacate(slot);
 }
 
 // Drops every cached page of `index`; writes the modified ones when asked.
@@ -234,8 +258,7 @@ void DropPages(IndexFile& index, bool write_modified) {
     internal::CacheSlot& slot = State().slots[slot_index];
     if (slot.owner != &index) continue;
     if (write_modified && slot.modified) WriteSlot(slot_index);
-    slot.owner = nullptr;
-    slot.modified = false;
+    Vacate(slot_index);
   }
 }
 

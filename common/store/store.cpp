@@ -44,7 +44,9 @@ void ResetState(StoreState& state) {
     state.slots[i].page_number = 0;
     state.slots[i].modified = false;
     state.use_list[i] = static_cast<std::uint8_t>(i);
+    state.bucket_next[i] = -1;
   }
+  for (std::int8_t& first : state.bucket_first) first = -1;
   state.depth = 0;
   state.outer_name = "";
   state.inner_name = "";

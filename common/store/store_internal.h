@@ -17,6 +17,7 @@ constexpr int kHeaderBytes = 14;
 constexpr int kMaxNameLength = 66;     // file names kept for the report
 constexpr int kMaxOperationName = 40;  // operation names kept for the report
 constexpr int kNameStackSize = 64;     // deeper nesting keeps only the count
+constexpr int kSlotBuckets = 64;       // hash chains over the cache slots
 
 // An item slot as pages hold it in memory: room for 25 key characters
 // whatever the index's key length, so item positions are computed.
@@ -54,6 +55,10 @@ struct StoreState {
   MemPage pages[kCacheSlots];
   // Slot indexes (0-based) from least to most recently used.
   std::uint8_t use_list[kCacheSlots];
+  // Slots in use chained by a hash of (owner, page number), so a page is
+  // found without reading every slot; -1 ends a chain.
+  std::int8_t bucket_first[kSlotBuckets];
+  std::int8_t bucket_next[kCacheSlots];
 
   // Enter/Leave bookkeeping for the report.
   // Plain arrays keep the state trivially destructible, so handles
@@ -71,6 +76,7 @@ void ResetState(StoreState& state);
 constexpr StoreState InitialState() {
   StoreState state{};
   for (int i = 0; i < kCacheSlots; ++i) state.use_list[i] = static_cast<std::uint8_t>(i);
+  for (std::int8_t& first : state.bucket_first) first = -1;
   state.outer_name = "";
   state.inner_name = "";
   return state;
