@@ -56,7 +56,8 @@ std::int32_t GetInt32(const std::uint8_t* at) {
 // the loops, so the key copies are fixed-size moves rather than calls.
 template <int kKeyLength>
 void PackItems(const MemPage& page, std::uint8_t* slot) {
-  for (int i = 1; i <= page.count; ++i, slot += kKeyLength + 9) {
+  const int count = page.count;
+  for (int i = 1; i <= count; ++i, slot += kKeyLength + 9) {
     const MemItem& item = page.Item(i);
     PutInt32(slot, item.record_number);
     PutInt32(slot + 4, item.child);
@@ -65,13 +66,23 @@ void PackItems(const MemPage& page, std::uint8_t* slot) {
   }
 }
 
+// With a record count, also checks the children as the page is read: a
+// leaf has none at all, an inner page one everywhere, inside the file.
 template <int kKeyLength>
-bool UnpackItems(const std::uint8_t* slot, MemPage& page) {
-  for (int i = 1; i <= page.count; ++i, slot += kKeyLength + 9) {
+bool UnpackItems(const std::uint8_t* slot, MemPage& page, std::int32_t records) {
+  const int count = page.count;
+  const bool is_leaf = page.left_child == 0;
+  // Unsigned, so one comparison rejects both 0 and pages past the end.
+  const auto inside = [records](std::int32_t child) {
+    return static_cast<std::uint32_t>(child) - 1u < static_cast<std::uint32_t>(records) - 1u;
+  };
+  if (records > 0 && !is_leaf && !inside(page.left_child)) return false;
+  for (int i = 1; i <= count; ++i, slot += kKeyLength + 9) {
     MemItem& item = page.Item(i);
     item.record_number = GetInt32(slot);
     item.child = GetInt32(slot + 4);
     if (slot[8] > kKeyLength) return false;
+    if (records > 0 && (is_leaf ? item.child != 0 : !inside(item.child))) return false;
     item.key_length = slot[8];
     std::memcpy(item.key, slot + 9, kKeyLength);
   }
@@ -79,7 +90,7 @@ bool UnpackItems(const std::uint8_t* slot, MemPage& page) {
 }
 
 using PackItemsFunction = void (*)(const MemPage&, std::uint8_t*);
-using UnpackItemsFunction = bool (*)(const std::uint8_t*, MemPage&);
+using UnpackItemsFunction = bool (*)(const std::uint8_t*, MemPage&, std::int32_t);
 
 template <int... kLengths>
 constexpr std::array<PackItemsFunction, sizeof...(kLengths)> PackTable(
@@ -97,6 +108,15 @@ constexpr std::array<UnpackItemsFunction, sizeof...(kLengths)> UnpackTable(
 constexpr auto kPackItems = PackTable(std::make_integer_sequence<int, kMaxKeyLen>());
 constexpr auto kUnpackItems = UnpackTable(std::make_integer_sequence<int, kMaxKeyLen>());
 
+// UnpackPage that also checks every child against the file's record count.
+bool UnpackCheckedPage(const std::uint8_t* bytes, int key_length, std::int32_t records,
+                       MemPage& page) {
+  if (key_length < 1 || key_length > kMaxKeyLen || bytes[0] > kPageItems) return false;
+  page.count = bytes[0];
+  page.left_child = GetInt32(bytes + 1);
+  return kUnpackItems[static_cast<std::size_t>(key_length - 1)](bytes + 5, page, records);
+}
+
 void PackPage(const MemPage& page, int key_length, std::uint8_t* bytes) {
   bytes[0] = page.count;
   PutInt32(bytes + 1, page.left_child);
@@ -104,10 +124,7 @@ void PackPage(const MemPage& page, int key_length, std::uint8_t* bytes) {
 }
 
 bool UnpackPage(const std::uint8_t* bytes, int key_length, MemPage& page) {
-  if (key_length < 1 || key_length > kMaxKeyLen || bytes[0] > kPageItems) return false;
-  page.count = bytes[0];
-  page.left_child = GetInt32(bytes + 1);
-  return kUnpackItems[static_cast<std::size_t>(key_length - 1)](bytes + 5, page);
+  return UnpackCheckedPage(bytes, key_length, 0, page);
 }
 
 }  // namespace internal
@@ -194,22 +211,6 @@ int TakeLeastRecentSlot() {
   return slot;
 }
 
-// A leaf has no children at all; an inner page has one everywhere, inside
-// the file.
-bool ChildrenPossible(const IndexFile& index, const MemPage& page) {
-  const std::int32_t records = index.file.record_count;
-  auto inside = [records](std::int32_t page_number) {
-    return page_number >= 1 && page_number < records;
-  };
-  const bool is_leaf = page.left_child == 0;
-  if (!is_leaf && !inside(page.left_child)) return false;
-  for (int i = 1; i <= page.count; ++i) {
-    const std::int32_t child = page.Item(i).child;
-    if (is_leaf ? child != 0 : !inside(child)) return false;
-  }
-  return true;
-}
-
 int Fetch(IndexFile& index, std::int32_t page_number) {
   if (page_number < 1 || page_number >= index.file.record_count) {
     internal::Damaged(index.file, page_number);
@@ -223,8 +224,10 @@ int Fetch(IndexFile& index, std::int32_t page_number) {
       bytes = page_buffer;
     }
     MemPage& page = PageIn(slot);
-    if (!internal::UnpackPage(bytes, index.key_length, page) ||
-        !ChildrenPossible(index, page)) {
+    // A page from disk is checked before use: a damaged one must not steer
+    // a descent out of the file or into a loop.
+    if (index.file.record_count < 1 ||
+        !internal::UnpackCheckedPage(bytes, index.key_length, index.file.record_count, page)) {
       internal::Damaged(index.file, page_number);
     }
     Claim(slot, index, page_number);
@@ -285,11 +288,22 @@ MemItem MakeItem(std::int32_t record_number, std::int32_t child, std::string_vie
 // index with duplicates by record number as unsigned 32-bit values.
 int Compare(const IndexFile& index, std::string_view key, std::int32_t record_number,
             const MemItem& item) {
-  // Keys are short and mostly differ early: a plain loop beats a call.
+  // Keys are short: compare eight bytes at a time (as big-endian words, so
+  // the first differing byte decides), then byte by byte, without a call.
   const auto* mine_key = reinterpret_cast<const unsigned char*>(key.data());
   const auto* their_key = reinterpret_cast<const unsigned char*>(item.key);
   const std::size_t common = std::min<std::size_t>(key.size(), item.key_length);
-  for (std::size_t i = 0; i < common; ++i) {
+  std::size_t i = 0;
+  for (; i + 8 <= common; i += 8) {
+    std::uint64_t mine_word;
+    std::uint64_t their_word;
+    std::memcpy(&mine_word, mine_key + i, 8);
+    std::memcpy(&their_word, their_key + i, 8);
+    if (mine_word != their_word) {
+      return __builtin_bswap64(mine_word) > __builtin_bswap64(their_word) ? 1 : -1;
+    }
+  }
+  for (; i < common; ++i) {
     if (mine_key[i] != their_key[i]) return mine_key[i] > their_key[i] ? 1 : -1;
   }
   if (key.size() != item.key_length) return key.size() > item.key_length ? 1 : -1;

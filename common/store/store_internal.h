@@ -118,6 +118,10 @@ std::int32_t TakeRecordNumber(DataFile& file);
 // Index page codec. Unpack checks what a damaged page could break.
 void PackPage(const MemPage& page, int key_length, std::uint8_t* bytes);
 bool UnpackPage(const std::uint8_t* bytes, int key_length, MemPage& page);
+// UnpackPage that also checks the children against `records`, the file's
+// record count (at least 1): none in a leaf, pages 1..records - 1 elsewhere.
+bool UnpackCheckedPage(const std::uint8_t* bytes, int key_length, std::int32_t records,
+                       MemPage& page);
 
 }  // namespace store::internal
 
