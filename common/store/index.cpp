@@ -1,6 +1,7 @@
 // Index files of the record store: B-trees of order 30 over fixed-length
 // pages, fetched through one least-recently-used write-back cache of 31
-// pages shared by every open index.
+// pages shared by every open index. Cached pages are kept byte for byte as
+// on disk, so a page moves in and out with one copy.
 //
 // Index file layout: a data file whose record length is the page size
 // (L + 9) * 60 + 5 for key length L. Record 0 is the data-file header with
@@ -34,7 +35,8 @@
 
 namespace store {
 
-namespace internal {
+using internal::MemItem;
+using internal::State;
 
 namespace {
 
@@ -49,98 +51,93 @@ std::int32_t GetInt32(const std::uint8_t* at) {
   return static_cast<std::int32_t>(bits);
 }
 
-}  // namespace
+// A page image (cached or read from disk) seen through the index's key
+// length. Items are numbered 1..60 as on disk; only 1..count are meaningful.
+class Page {
+ public:
+  Page(std::uint8_t* bytes, int key_length)
+      : bytes_(bytes), key_length_(key_length), stride_(key_length + 9) {}
 
-// Only items 1..count are packed and unpacked: the slots past the count are
-// filler on disk and in memory alike. Each key length gets its own copy of
-// the loops, so the key copies are fixed-size moves rather than calls.
-template <int kKeyLength>
-void PackItems(const MemPage& page, std::uint8_t* slot) {
-  const int count = page.count;
-  for (int i = 1; i <= count; ++i, slot += kKeyLength + 9) {
-    const MemItem& item = page.Item(i);
-    PutInt32(slot, item.record_number);
-    PutInt32(slot + 4, item.child);
-    slot[8] = item.key_length;
-    std::memcpy(slot + 9, item.key, kKeyLength);
+  int Count() const { return bytes_[0]; }
+  void SetCount(int count) { bytes_[0] = static_cast<std::uint8_t>(count); }
+  std::int32_t LeftChild() const { return GetInt32(bytes_ + 1); }
+  void SetLeftChild(std::int32_t page_number) { PutInt32(bytes_ + 1, page_number); }
+
+  std::int32_t RecordNumber(int i) const { return GetInt32(At(i)); }
+  std::int32_t Child(int i) const { return GetInt32(At(i) + 4); }
+  void SetChild(int i, std::int32_t page_number) { PutInt32(At(i) + 4, page_number); }
+  std::string_view Key(int i) const {
+    const std::uint8_t* at = At(i);
+    return std::string_view(reinterpret_cast<const char*>(at + 9), at[8]);
   }
-}
+  // The page below the keys after item i; the left child for i = 0.
+  std::int32_t ChildAfter(int i) const { return i == 0 ? LeftChild() : Child(i); }
 
-// With a record count, also checks the children as the page is read: a
-// leaf has none at all, an inner page one everywhere, inside the file.
-template <int kKeyLength>
-bool UnpackItems(const std::uint8_t* slot, MemPage& page, std::int32_t records) {
-  const int count = page.count;
-  const bool is_leaf = page.left_child == 0;
+  MemItem Item(int i) const {
+    const std::uint8_t* at = At(i);
+    MemItem item{};
+    item.record_number = GetInt32(at);
+    item.child = GetInt32(at + 4);
+    item.key_length = at[8];
+    std::memcpy(item.key, at + 9, static_cast<std::size_t>(key_length_));
+    return item;
+  }
+  void SetItem(int i, const MemItem& item) {
+    std::uint8_t* at = At(i);
+    PutInt32(at, item.record_number);
+    PutInt32(at + 4, item.child);
+    at[8] = item.key_length;
+    std::memcpy(at + 9, item.key, static_cast<std::size_t>(key_length_));
+  }
+  // Items from..from+n-1 of another page (of the same index) to to..to+n-1.
+  void CopyItems(int to, const Page& from, int from_index, int n) {
+    if (n > 0) std::memcpy(At(to), from.At(from_index), Bytes(n));
+  }
+  void CopyItem(int to, const Page& from, int from_index) { CopyItems(to, from, from_index, 1); }
+  // Items first..last of this page moved to start at `to`; they may overlap.
+  void MoveItems(int first, int last, int to) {
+    if (last >= first) std::memmove(At(to), At(first), Bytes(last - first + 1));
+  }
+
+ private:
+  std::uint8_t* At(int i) const { return bytes_ + 5 + (i - 1) * stride_; }
+  std::size_t Bytes(int n) const { return static_cast<std::size_t>(n * stride_); }
+
+  std::uint8_t* bytes_;
+  int key_length_;
+  int stride_;
+};
+
+// Whether a page image can be used: count, key lengths and, given the
+// file's record count (records > 0), children: a leaf has none at all, an
+// inner page one everywhere, inside the file.
+bool PagePossible(const std::uint8_t* bytes, int key_length, std::int32_t records) {
+  if (key_length < 1 || key_length > kMaxKeyLen || bytes[0] > kPageItems) return false;
+  const int count = bytes[0];
+  const int stride = key_length + 9;
+  const bool check_children = records > 0;
   // Unsigned, so one comparison rejects both 0 and pages past the end.
   const auto inside = [records](std::int32_t child) {
     return static_cast<std::uint32_t>(child) - 1u < static_cast<std::uint32_t>(records) - 1u;
   };
-  if (records > 0 && !is_leaf && !inside(page.left_child)) return false;
-  for (int i = 1; i <= count; ++i, slot += kKeyLength + 9) {
-    MemItem& item = page.Item(i);
-    item.record_number = GetInt32(slot);
-    item.child = GetInt32(slot + 4);
-    if (slot[8] > kKeyLength) return false;
-    if (records > 0 && (is_leaf ? item.child != 0 : !inside(item.child))) return false;
-    item.key_length = slot[8];
-    std::memcpy(item.key, slot + 9, kKeyLength);
+  const std::int32_t left_child = GetInt32(bytes + 1);
+  const bool is_leaf = left_child == 0;
+  if (check_children && !is_leaf && !inside(left_child)) return false;
+  const std::uint8_t* at = bytes + 5;
+  for (int i = 1; i <= count; ++i, at += stride) {
+    if (at[8] > key_length) return false;
+    if (check_children) {
+      const std::int32_t child = GetInt32(at + 4);
+      if (is_leaf ? child != 0 : !inside(child)) return false;
+    }
   }
   return true;
 }
 
-using PackItemsFunction = void (*)(const MemPage&, std::uint8_t*);
-using UnpackItemsFunction = bool (*)(const std::uint8_t*, MemPage&, std::int32_t);
-
-template <int... kLengths>
-constexpr std::array<PackItemsFunction, sizeof...(kLengths)> PackTable(
-    std::integer_sequence<int, kLengths...>) {
-  return {&PackItems<kLengths + 1>...};
-}
-
-template <int... kLengths>
-constexpr std::array<UnpackItemsFunction, sizeof...(kLengths)> UnpackTable(
-    std::integer_sequence<int, kLengths...>) {
-  return {&UnpackItems<kLengths + 1>...};
-}
-
-// [L - 1] handles key length L.
-constexpr auto kPackItems = PackTable(std::make_integer_sequence<int, kMaxKeyLen>());
-constexpr auto kUnpackItems = UnpackTable(std::make_integer_sequence<int, kMaxKeyLen>());
-
-// UnpackPage that also checks every child against the file's record count.
-bool UnpackCheckedPage(const std::uint8_t* bytes, int key_length, std::int32_t records,
-                       MemPage& page) {
-  if (key_length < 1 || key_length > kMaxKeyLen || bytes[0] > kPageItems) return false;
-  page.count = bytes[0];
-  page.left_child = GetInt32(bytes + 1);
-  return kUnpackItems[static_cast<std::size_t>(key_length - 1)](bytes + 5, page, records);
-}
-
-void PackPage(const MemPage& page, int key_length, std::uint8_t* bytes) {
-  bytes[0] = page.count;
-  PutInt32(bytes + 1, page.left_child);
-  kPackItems[static_cast<std::size_t>(key_length - 1)](page, bytes + 5);
-}
-
-bool UnpackPage(const std::uint8_t* bytes, int key_length, MemPage& page) {
-  return UnpackCheckedPage(bytes, key_length, 0, page);
-}
-
-}  // namespace internal
-
-using internal::MemItem;
-using internal::MemPage;
-using internal::State;
-
-namespace {
-
-// Pages are packed here on their way to disk and read here on their way in.
-std::uint8_t page_buffer[PageSize(kMaxKeyLen)];
-
 // ---- The page cache ---------------------------------------------------
 
-MemPage& PageIn(int slot) { return State().pages[slot]; }
+std::uint8_t* BytesIn(int slot) { return State().pages[slot]; }
+Page PageIn(int slot) { return Page(BytesIn(slot), State().slots[slot].owner->key_length); }
 void MarkModified(int slot) { State().slots[slot].modified = true; }
 
 int BucketOf(const IndexFile* owner, std::int32_t page_number) {
@@ -196,9 +193,7 @@ void Touch(int slot) {
 
 void WriteSlot(int slot_index) {
   internal::CacheSlot& slot = State().slots[slot_index];
-  IndexFile& owner = *slot.owner;
-  internal::PackPage(PageIn(slot_index), owner.key_length, page_buffer);
-  PutRec(owner.file, slot.page_number, page_buffer);
+  PutRec(slot.owner->file, slot.page_number, BytesIn(slot_index));
   slot.modified = false;
 }
 
@@ -218,16 +213,17 @@ int Fetch(IndexFile& index, std::int32_t page_number) {
   int slot = FindSlot(index, page_number);
   if (slot < 0) {
     slot = TakeLeastRecentSlot();
-    const std::uint8_t* bytes = internal::MappedRecord(index.file, page_number);
-    if (bytes == nullptr) {
-      GetRec(index.file, page_number, page_buffer);
-      bytes = page_buffer;
+    std::uint8_t* bytes = BytesIn(slot);
+    const std::uint8_t* mapped = internal::MappedRecord(index.file, page_number);
+    if (mapped != nullptr) {
+      std::memcpy(bytes, mapped, index.file.record_length);
+    } else {
+      GetRec(index.file, page_number, bytes);
     }
-    MemPage& page = PageIn(slot);
-    // A page from disk is checked before use: a damaged one must not steer
-    // a descent out of the file or into a loop.
-    if (index.file.record_count < 1 ||
-        !internal::UnpackCheckedPage(bytes, index.key_length, index.file.record_count, page)) {
+    // A page from disk is checked before use (the copy, which cannot change
+    // under the check): a damaged one must not steer a descent out of the
+    // file or into a loop.
+    if (!PagePossible(bytes, index.key_length, index.file.record_count)) {
       internal::Damaged(index.file, page_number);
     }
     Claim(slot, index, page_number);
@@ -243,9 +239,9 @@ int NewPage(IndexFile& index, std::int32_t& page_number) {
   page_number = internal::TakeRecordNumber(index.file);
   // A free list that hands out a page still in use is damaged.
   if (FindSlot(index, page_number) >= 0) internal::Damaged(index.file, page_number);
-  PageIn(slot).count = 0;
-  PageIn(slot).left_child = 0;
   Claim(slot, index, page_number);
+  PageIn(slot).SetCount(0);
+  PageIn(slot).SetLeftChild(0);
   Touch(slot);
   return slot;
 }
@@ -271,10 +267,6 @@ void CutKey(const IndexFile& index, std::string& key) {
   if (key.size() > index.key_length) key.resize(index.key_length);
 }
 
-std::string_view KeyOf(const MemItem& item) {
-  return std::string_view(item.key, item.key_length);
-}
-
 MemItem MakeItem(std::int32_t record_number, std::int32_t child, std::string_view key) {
   MemItem item{};
   item.record_number = record_number;
@@ -287,29 +279,30 @@ MemItem MakeItem(std::int32_t record_number, std::int32_t child, std::string_vie
 // Keys by unsigned character codes, a proper prefix first; equal keys in an
 // index with duplicates by record number as unsigned 32-bit values.
 int Compare(const IndexFile& index, std::string_view key, std::int32_t record_number,
-            const MemItem& item) {
+            const Page& page, int i) {
+  const std::string_view other = page.Key(i);
   // Keys are short: compare eight bytes at a time (as big-endian words, so
   // the first differing byte decides), then byte by byte, without a call.
   const auto* mine_key = reinterpret_cast<const unsigned char*>(key.data());
-  const auto* their_key = reinterpret_cast<const unsigned char*>(item.key);
-  const std::size_t common = std::min<std::size_t>(key.size(), item.key_length);
-  std::size_t i = 0;
-  for (; i + 8 <= common; i += 8) {
+  const auto* their_key = reinterpret_cast<const unsigned char*>(other.data());
+  const std::size_t common = std::min(key.size(), other.size());
+  std::size_t at = 0;
+  for (; at + 8 <= common; at += 8) {
     std::uint64_t mine_word;
     std::uint64_t their_word;
-    std::memcpy(&mine_word, mine_key + i, 8);
-    std::memcpy(&their_word, their_key + i, 8);
+    std::memcpy(&mine_word, mine_key + at, 8);
+    std::memcpy(&their_word, their_key + at, 8);
     if (mine_word != their_word) {
       return __builtin_bswap64(mine_word) > __builtin_bswap64(their_word) ? 1 : -1;
     }
   }
-  for (; i < common; ++i) {
-    if (mine_key[i] != their_key[i]) return mine_key[i] > their_key[i] ? 1 : -1;
+  for (; at < common; ++at) {
+    if (mine_key[at] != their_key[at]) return mine_key[at] > their_key[at] ? 1 : -1;
   }
-  if (key.size() != item.key_length) return key.size() > item.key_length ? 1 : -1;
+  if (key.size() != other.size()) return key.size() > other.size() ? 1 : -1;
   if (!index.duplicates) return 0;
   const auto mine = static_cast<std::uint32_t>(record_number);
-  const auto theirs = static_cast<std::uint32_t>(item.record_number);
+  const auto theirs = static_cast<std::uint32_t>(page.RecordNumber(i));
   if (mine == theirs) return 0;
   return mine > theirs ? 1 : -1;
 }
@@ -320,16 +313,16 @@ struct SearchResult {
   int right;   // items less than the entry (before the present adjustment)
 };
 
-SearchResult SearchPage(const IndexFile& index, const MemPage& page, std::string_view key,
+SearchResult SearchPage(const IndexFile& index, const Page& page, std::string_view key,
                         std::int32_t record_number) {
   // An empty page cannot hold the entry; the search below needs an item.
-  if (page.count == 0) return {false, 0, 0};
+  if (page.Count() == 0) return {false, 0, 0};
   int left = 1;
-  int right = page.count;
+  int right = page.Count();
   int middle = 0;
   do {
     middle = (left + right) / 2;
-    const int c = Compare(index, key, record_number, page.Item(middle));
+    const int c = Compare(index, key, record_number, page, middle);
     if (c <= 0) right = middle - 1;
     if (c >= 0) left = middle + 1;
   } while (right >= left);
@@ -338,9 +331,9 @@ SearchResult SearchPage(const IndexFile& index, const MemPage& page, std::string
 
 // The child after item i (the left child for 0); i outside the page means a
 // damaged page or cursor.
-std::int32_t ChildAfter(const IndexFile& index, std::int32_t page_number, const MemPage& page,
+std::int32_t ChildAfter(const IndexFile& index, std::int32_t page_number, const Page& page,
                         int i) {
-  if (i < 0 || i > page.count) internal::Damaged(index.file, page_number);
+  if (i < 0 || i > page.Count()) internal::Damaged(index.file, page_number);
   return page.ChildAfter(i);
 }
 
@@ -382,11 +375,11 @@ void PositioningSearch(IndexFile& index, std::int32_t& record_number, std::strin
   std::int32_t page_number = index.root;
   while (page_number != 0 && !StoreOk) {
     PushCursor(index, page_number, 0);
-    const MemPage& page = PageIn(Fetch(index, page_number));
+    const Page page = PageIn(Fetch(index, page_number));
     const SearchResult found = SearchPage(index, page, key, 0);
     int right = found.right;
     if (found.present) {
-      record_number = page.Item(found.middle).record_number;
+      record_number = page.RecordNumber(found.middle);
       right = found.middle;
       StoreOk = true;
     }
@@ -402,9 +395,9 @@ void PositioningSearch(IndexFile& index, std::int32_t& record_number, std::strin
   }
 }
 
-void ReturnItem(const MemItem& item, std::int32_t& record_number, std::string& key) {
-  record_number = item.record_number;
-  key.assign(KeyOf(item));
+void ReturnItem(const Page& page, int i, std::int32_t& record_number, std::string& key) {
+  record_number = page.RecordNumber(i);
+  key.assign(page.Key(i));
 }
 
 // ---- Insertion ---------------------------------------------------------
@@ -425,37 +418,37 @@ struct Insertion {
 void PutCarried(Insertion& insertion, std::int32_t page_number, int r) {
   IndexFile& index = insertion.index;
   const int page_slot = Fetch(index, page_number);  // deeper steps may have evicted it
-  MemPage& page = PageIn(page_slot);
-  if (page.count < kPageItems) {
-    for (int i = page.count; i >= r + 1; --i) page.Item(i + 1) = page.Item(i);
-    page.Item(r + 1) = insertion.carried;
-    ++page.count;
+  Page page = PageIn(page_slot);
+  if (page.Count() < kPageItems) {
+    page.MoveItems(r + 1, page.Count(), r + 2);
+    page.SetItem(r + 1, insertion.carried);
+    page.SetCount(page.Count() + 1);
     insertion.pass_up = false;
   } else {
     std::int32_t new_number = 0;
     // P was just fetched, so it is the most recent slot and stays cached.
     const int new_slot = NewPage(index, new_number);
-    MemPage& fresh = PageIn(new_slot);
+    Page fresh = PageIn(new_slot);
     MemItem middle;
     if (r <= kMinPageItems) {
       if (r == kMinPageItems) {
         middle = insertion.carried;
       } else {
         middle = page.Item(30);
-        for (int i = 29; i >= r + 1; --i) page.Item(i + 1) = page.Item(i);
-        page.Item(r + 1) = insertion.carried;
+        page.MoveItems(r + 1, 29, r + 2);
+        page.SetItem(r + 1, insertion.carried);
       }
-      for (int i = 1; i <= 30; ++i) fresh.Item(i) = page.Item(30 + i);
+      fresh.CopyItems(1, page, 31, 30);
     } else {
       const int r2 = r - 30;
       middle = page.Item(31);
-      for (int i = 1; i <= r2 - 1; ++i) fresh.Item(i) = page.Item(31 + i);
-      fresh.Item(r2) = insertion.carried;
-      for (int i = r2 + 1; i <= 30; ++i) fresh.Item(i) = page.Item(30 + i);
+      fresh.CopyItems(1, page, 32, r2 - 1);
+      fresh.SetItem(r2, insertion.carried);
+      fresh.CopyItems(r2 + 1, page, r2 + 31, 30 - r2);
     }
-    page.count = kMinPageItems;
-    fresh.count = kMinPageItems;
-    fresh.left_child = middle.child;
+    page.SetCount(kMinPageItems);
+    fresh.SetCount(kMinPageItems);
+    fresh.SetLeftChild(middle.child);
     middle.child = new_number;
     insertion.carried = middle;
     MarkModified(new_slot);
@@ -471,7 +464,7 @@ void Insert(Insertion& insertion, std::int32_t page_number) {
   }
   IndexFile& index = insertion.index;
   insertion.path.Push(index, page_number);
-  const MemPage& page = PageIn(Fetch(index, page_number));
+  const Page page = PageIn(Fetch(index, page_number));
   const SearchResult found = SearchPage(index, page, insertion.key, insertion.record_number);
   if (found.present) {
     StoreOk = false;
@@ -504,70 +497,73 @@ void Repair(Deletion& deletion, std::int32_t parent_number, std::int32_t page_nu
   // Both fetched last, so fetching the neighbour cannot evict them.
   const int parent_slot = Fetch(index, parent_number);
   const int page_slot = Fetch(index, page_number);
-  MemPage& parent = PageIn(parent_slot);
-  MemPage& page = PageIn(page_slot);
-  if (parent.count == 0 || s < 0 || s > parent.count) internal::Damaged(index.file, parent_number);
+  Page parent = PageIn(parent_slot);
+  Page page = PageIn(page_slot);
+  if (parent.Count() == 0 || s < 0 || s > parent.Count()) {
+    internal::Damaged(index.file, parent_number);
+  }
 
-  if (s < parent.count) {  // a right neighbour
+  if (s < parent.Count()) {  // a right neighbour
     ++s;
-    const std::int32_t neighbour_number = parent.Item(s).child;
+    const std::int32_t neighbour_number = parent.Child(s);
     if (neighbour_number == parent_number || neighbour_number == page_number) {
       internal::Damaged(index.file, parent_number);
     }
     const int neighbour_slot = Fetch(index, neighbour_number);
-    MemPage& neighbour = PageIn(neighbour_slot);
-    const int k = (neighbour.count - 29) / 2;
-    page.Item(30) = parent.Item(s);
-    page.Item(30).child = neighbour.left_child;
+    Page neighbour = PageIn(neighbour_slot);
+    const int k = (neighbour.Count() - 29) / 2;
+    page.CopyItem(30, parent, s);
+    page.SetChild(30, neighbour.LeftChild());
     if (k > 0) {  // borrow k items
-      for (int i = 1; i <= k - 1; ++i) page.Item(30 + i) = neighbour.Item(i);
-      parent.Item(s) = neighbour.Item(k);
-      parent.Item(s).child = neighbour_number;
-      neighbour.left_child = neighbour.Item(k).child;
-      neighbour.count = static_cast<std::uint8_t>(neighbour.count - k);
-      for (int i = 1; i <= neighbour.count; ++i) neighbour.Item(i) = neighbour.Item(i + k);
-      page.count = static_cast<std::uint8_t>(29 + k);
+      page.CopyItems(31, neighbour, 1, k - 1);
+      parent.CopyItem(s, neighbour, k);
+      parent.SetChild(s, neighbour_number);
+      neighbour.SetLeftChild(neighbour.Child(k));
+      const int left = neighbour.Count() - k;
+      neighbour.MoveItems(k + 1, k + left, 1);
+      neighbour.SetCount(left);
+      page.SetCount(29 + k);
       deletion.too_small = false;
       MarkModified(neighbour_slot);
     } else {  // merge the neighbour into Q
-      for (int i = 1; i <= 30; ++i) page.Item(30 + i) = neighbour.Item(i);
-      for (int i = s; i <= parent.count - 1; ++i) parent.Item(i) = parent.Item(i + 1);
-      page.count = kPageItems;
-      --parent.count;
+      page.CopyItems(31, neighbour, 1, 30);
+      parent.MoveItems(s + 1, parent.Count(), s);
+      page.SetCount(kPageItems);
+      parent.SetCount(parent.Count() - 1);
       ReleasePage(index, neighbour_slot);
-      deletion.too_small = parent.count < kMinPageItems;
+      deletion.too_small = parent.Count() < kMinPageItems;
     }
     MarkModified(page_slot);
   } else {  // the left neighbour
-    const std::int32_t neighbour_number = s == 1 ? parent.left_child : parent.Item(s - 1).child;
+    const std::int32_t neighbour_number = s == 1 ? parent.LeftChild() : parent.Child(s - 1);
     if (neighbour_number == parent_number || neighbour_number == page_number) {
       internal::Damaged(index.file, parent_number);
     }
     const int neighbour_slot = Fetch(index, neighbour_number);
-    MemPage& neighbour = PageIn(neighbour_slot);
-    int b = neighbour.count + 1;
-    const int k = (neighbour.count - 29) / 2;
+    Page neighbour = PageIn(neighbour_slot);
+    int b = neighbour.Count() + 1;
+    const int k = (neighbour.Count() - 29) / 2;
     if (k > 0) {  // borrow k items
-      for (int i = 29; i >= 1; --i) page.Item(i + k) = page.Item(i);
-      page.Item(k) = parent.Item(s);
-      page.Item(k).child = page.left_child;
+      page.MoveItems(1, 29, 1 + k);
+      page.CopyItem(k, parent, s);
+      page.SetChild(k, page.LeftChild());
       b -= k;
-      for (int i = 1; i <= k - 1; ++i) page.Item(i) = neighbour.Item(b + i);
-      page.left_child = neighbour.Item(b).child;
-      parent.Item(s) = neighbour.Item(b);
-      parent.Item(s).child = page_number;
-      neighbour.count = static_cast<std::uint8_t>(b - 1);
-      page.count = static_cast<std::uint8_t>(29 + k);
+      page.CopyItems(1, neighbour, b + 1, k - 1);
+      page.SetLeftChild(neighbour.Child(b));
+      parent.CopyItem(s, neighbour, b);
+      parent.SetChild(s, page_number);
+      neighbour.SetCount(b - 1);
+      page.SetCount(29 + k);
       deletion.too_small = false;
       MarkModified(page_slot);
     } else {  // merge Q into the neighbour
-      neighbour.Item(b) = parent.Item(s);
-      neighbour.Item(b).child = page.left_child;
-      for (int i = 1; i <= 29; ++i) neighbour.Item(b + i) = page.Item(i);
-      neighbour.count = kPageItems;
-      --parent.count;
+      neighbour.CopyItem(b, parent, s);
+      neighbour.SetChild(b, page.LeftChild());
+      neighbour.CopyItems(b + 1, page, 1, 29);
+      neighbour.SetCount(kPageItems);
+      parent.SetCount(parent.Count() - 1);
       ReleasePage(index, page_slot);
-      deletion.too_small = parent.count < kMinPageItems;
+      deletion.too_small = parent.Count() < kMinPageItems;
     }
     MarkModified(neighbour_slot);
   }
@@ -580,24 +576,24 @@ void ReplaceByPredecessor(Deletion& deletion, std::int32_t page_number,
                           std::int32_t parent_number, int m) {
   IndexFile& index = deletion.index;
   deletion.path.Push(index, page_number);
-  const MemPage& page = PageIn(Fetch(index, page_number));
-  if (page.count == 0) internal::Damaged(index.file, page_number);
-  const std::int32_t below = page.Item(page.count).child;
+  const Page page = PageIn(Fetch(index, page_number));
+  if (page.Count() == 0) internal::Damaged(index.file, page_number);
+  const std::int32_t below = page.Child(page.Count());
   if (below != 0) {
-    const int c = page.count;
+    const int c = page.Count();
     ReplaceByPredecessor(deletion, below, parent_number, m);
     if (deletion.too_small) Repair(deletion, page_number, below, c);
   } else {
     const int page_slot = Fetch(index, page_number);
     const int parent_slot = Fetch(index, parent_number);
-    MemPage& leaf = PageIn(page_slot);
-    MemPage& parent = PageIn(parent_slot);
-    if (m < 1 || m > parent.count) internal::Damaged(index.file, parent_number);
-    MemItem& last = leaf.Item(leaf.count);
-    last.child = parent.Item(m).child;
-    parent.Item(m) = last;
-    --leaf.count;
-    deletion.too_small = leaf.count < kMinPageItems;
+    Page leaf = PageIn(page_slot);
+    Page parent = PageIn(parent_slot);
+    if (m < 1 || m > parent.Count()) internal::Damaged(index.file, parent_number);
+    const int last = leaf.Count();
+    leaf.SetChild(last, parent.Child(m));
+    parent.CopyItem(m, leaf, last);
+    leaf.SetCount(last - 1);
+    deletion.too_small = leaf.Count() < kMinPageItems;
     MarkModified(parent_slot);
     MarkModified(page_slot);
   }
@@ -613,18 +609,18 @@ void Delete(Deletion& deletion, std::int32_t page_number) {
   IndexFile& index = deletion.index;
   deletion.path.Push(index, page_number);
   const int page_slot = Fetch(index, page_number);
-  MemPage& page = PageIn(page_slot);
+  Page page = PageIn(page_slot);
   const SearchResult found = SearchPage(index, page, deletion.key, deletion.record_number);
   const int right = found.right;
   const std::int32_t below = ChildAfter(index, page_number, page, right);
   if (found.present) {
     const int m = found.middle;
-    deletion.record_number = page.Item(m).record_number;
+    deletion.record_number = page.RecordNumber(m);
     if (below == 0) {  // a leaf: close the gap
-      const int old_count = page.count;
-      --page.count;
-      deletion.too_small = page.count < kMinPageItems;
-      for (int i = m + 1; i <= old_count; ++i) page.Item(i - 1) = page.Item(i);
+      const int old_count = page.Count();
+      page.SetCount(old_count - 1);
+      deletion.too_small = page.Count() < kMinPageItems;
+      page.MoveItems(m + 1, old_count, m);
       MarkModified(page_slot);
     } else {
       ReplaceByPredecessor(deletion, below, page_number, m);
@@ -719,10 +715,10 @@ void AddKey(IndexFile& index, std::int32_t record_number, std::string& key) {
   if (insertion.pass_up) {  // the tree grows a level
     std::int32_t new_root = 0;
     const int slot = NewPage(index, new_root);
-    MemPage& page = PageIn(slot);
-    page.count = 1;
-    page.left_child = index.root;
-    page.Item(1) = insertion.carried;
+    Page page = PageIn(slot);
+    page.SetCount(1);
+    page.SetLeftChild(index.root);
+    page.SetItem(1, insertion.carried);
     MarkModified(slot);
     index.root = new_root;
   }
@@ -737,8 +733,8 @@ void DeleteKey(IndexFile& index, std::int32_t& record_number, std::string& key) 
   Delete(deletion, index.root);
   if (deletion.too_small) {  // the root may have emptied: the tree shrinks a level
     const int slot = Fetch(index, index.root);
-    if (PageIn(slot).count == 0) {
-      index.root = PageIn(slot).left_child;
+    if (PageIn(slot).Count() == 0) {
+      index.root = PageIn(slot).LeftChild();
       ReleasePage(index, slot);
     }
   }
@@ -770,24 +766,24 @@ void NextKey(IndexFile& index, std::int32_t& record_number, std::string& key) {
   std::int32_t page_number = index.root;
   if (index.cursor_depth != 0) {
     const CursorStep& step = index.path[index.cursor_depth];
-    const MemPage& page = PageIn(Fetch(index, step.page));
+    const Page page = PageIn(Fetch(index, step.page));
     page_number = ChildAfter(index, step.page, page, step.index);
   }
   while (page_number != 0) {  // down the leftmost edge
     PushCursor(index, page_number, 0);
-    page_number = PageIn(Fetch(index, page_number)).left_child;
+    page_number = PageIn(Fetch(index, page_number)).LeftChild();
   }
   if (index.cursor_depth != 0) {
     while (index.cursor_depth > 1) {  // up while the level is exhausted
       const CursorStep& step = index.path[index.cursor_depth];
-      if (step.index != PageIn(Fetch(index, step.page)).count) break;
+      if (step.index != PageIn(Fetch(index, step.page)).Count()) break;
       --index.cursor_depth;
     }
     CursorStep& step = index.path[index.cursor_depth];
-    const MemPage& page = PageIn(Fetch(index, step.page));
-    if (step.index >= 0 && step.index < page.count) {
+    const Page page = PageIn(Fetch(index, step.page));
+    if (step.index >= 0 && step.index < page.Count()) {
       ++step.index;
-      ReturnItem(page.Item(step.index), record_number, key);
+      ReturnItem(page, step.index, record_number, key);
     } else {
       index.cursor_depth = 0;
     }
@@ -800,23 +796,23 @@ void PrevKey(IndexFile& index, std::int32_t& record_number, std::string& key) {
   std::int32_t page_number = index.root;
   if (index.cursor_depth != 0) {
     CursorStep& step = index.path[index.cursor_depth];
-    const MemPage& page = PageIn(Fetch(index, step.page));
+    const Page page = PageIn(Fetch(index, step.page));
     --step.index;
     page_number = ChildAfter(index, step.page, page, step.index);
   }
   while (page_number != 0) {  // down the rightmost edge
-    const MemPage& page = PageIn(Fetch(index, page_number));
-    PushCursor(index, page_number, page.count);
-    page_number = page.ChildAfter(page.count);
+    const Page page = PageIn(Fetch(index, page_number));
+    PushCursor(index, page_number, page.Count());
+    page_number = page.ChildAfter(page.Count());
   }
   if (index.cursor_depth != 0) {
     while (index.cursor_depth > 1 && index.path[index.cursor_depth].index == 0) {
       --index.cursor_depth;
     }
     const CursorStep& step = index.path[index.cursor_depth];
-    const MemPage& page = PageIn(Fetch(index, step.page));
-    if (step.index > 0 && step.index <= page.count) {
-      ReturnItem(page.Item(step.index), record_number, key);
+    const Page page = PageIn(Fetch(index, step.page));
+    if (step.index > 0 && step.index <= page.Count()) {
+      ReturnItem(page, step.index, record_number, key);
     } else {
       index.cursor_depth = 0;
     }
@@ -828,23 +824,21 @@ void PrevKey(IndexFile& index, std::int32_t& record_number, std::string& key) {
 
 namespace {
 
-void ViewOf(const MemPage& page, PageView& view) {
-  view.count = page.count;
-  view.left_child = page.left_child;
+void ViewOf(const Page& page, PageView& view) {
+  view.count = page.Count();
+  view.left_child = page.LeftChild();
   view.items.clear();
-  for (int i = 1; i <= page.count; ++i) {
-    const MemItem& item = page.Item(i);
-    view.items.push_back({item.record_number, item.child, std::string(KeyOf(item))});
+  for (int i = 1; i <= page.Count(); ++i) {
+    view.items.push_back({page.RecordNumber(i), page.Child(i), std::string(page.Key(i))});
   }
 }
 
 }  // namespace
 
 bool DecodePage(const std::uint8_t* bytes, int key_length, PageView& view) {
-  if (key_length < 1 || key_length > kMaxKeyLen) return false;
-  MemPage page;
-  if (!internal::UnpackPage(bytes, key_length, page)) return false;
-  ViewOf(page, view);
+  if (!PagePossible(bytes, key_length, 0)) return false;
+  // The view only reads the page.
+  ViewOf(Page(const_cast<std::uint8_t*>(bytes), key_length), view);
   return true;
 }
 

@@ -39,7 +39,7 @@ constinit StoreState the_state = InitialState();
 void ResetState(StoreState& state) {
   std::memset(state.work_buffer, 0, sizeof state.work_buffer);
   for (int i = 0; i < kCacheSlots; ++i) {
-    std::memset(&state.pages[i], 0, sizeof state.pages[i]);
+    std::memset(state.pages[i], 0, sizeof state.pages[i]);
     state.slots[i].owner = nullptr;
     state.slots[i].page_number = 0;
     state.slots[i].modified = false;

@@ -19,8 +19,8 @@ constexpr int kMaxOperationName = 40;  // operation names kept for the report
 constexpr int kNameStackSize = 64;     // deeper nesting keeps only the count
 constexpr int kSlotBuckets = 64;       // hash chains over the cache slots
 
-// An item slot as pages hold it in memory: room for 25 key characters
-// whatever the index's key length, so item positions are computed.
+// An item taken out of a page (the item carried up by a split): room for
+// 25 key characters whatever the index's key length.
 struct MemItem {
   std::int32_t record_number;
   std::int32_t child;
@@ -28,19 +28,8 @@ struct MemItem {
   char key[kMaxKeyLen];
 };
 
-// A page in memory. items[i - 1] is item i; only 1..count are meaningful.
-struct MemPage {
-  std::uint8_t count;
-  std::int32_t left_child;
-  MemItem items[kPageItems];
-
-  MemItem& Item(int i) { return items[i - 1]; }
-  const MemItem& Item(int i) const { return items[i - 1]; }
-  // The page below the keys after item i; the left child for i = 0.
-  std::int32_t ChildAfter(int i) const { return i == 0 ? left_child : items[i - 1].child; }
-};
-
-// What a cache slot holds; its page is StoreState::pages at the same index.
+// What a cache slot holds; its page, byte for byte as on disk, is
+// StoreState::pages at the same index.
 // Kept apart from the pages so looking a page up reads one small table.
 struct CacheSlot {
   IndexFile* owner;  // nullptr: the slot is free
@@ -52,7 +41,7 @@ struct StoreState {
   // Header images, free-list links and filler of deleted records.
   std::uint8_t work_buffer[kWorkBufferSize];
   CacheSlot slots[kCacheSlots];
-  MemPage pages[kCacheSlots];
+  std::uint8_t pages[kCacheSlots][PageSize(kMaxKeyLen)];
   // Slot indexes (0-based) from least to most recently used.
   std::uint8_t use_list[kCacheSlots];
   // Slots in use chained by a hash of (owner, page number), so a page is
@@ -114,14 +103,6 @@ void DropView(DataFile& file);
 // Takes a record number as AddRec does (free list first, else the end),
 // without writing the record.
 std::int32_t TakeRecordNumber(DataFile& file);
-
-// Index page codec. Unpack checks what a damaged page could break.
-void PackPage(const MemPage& page, int key_length, std::uint8_t* bytes);
-bool UnpackPage(const std::uint8_t* bytes, int key_length, MemPage& page);
-// UnpackPage that also checks the children against `records`, the file's
-// record count (at least 1): none in a leaf, pages 1..records - 1 elsewhere.
-bool UnpackCheckedPage(const std::uint8_t* bytes, int key_length, std::int32_t records,
-                       MemPage& page);
 
 }  // namespace store::internal
 
