@@ -193,7 +193,10 @@ void Touch(int slot) {
 
 void WriteSlot(int slot_index) {
   internal::CacheSlot& slot = State().slots[slot_index];
-  PutRec(slot.owner->file, slot.page_number, BytesIn(slot_index));
+  // The slots past the count are filler and need not be written.
+  IndexFile& owner = *slot.owner;
+  const std::size_t used = 5 + BytesIn(slot_index)[0] * (owner.key_length + 9u);
+  internal::PutRecStart(owner.file, slot.page_number, BytesIn(slot_index), used);
   slot.modified = false;
 }
 
@@ -216,7 +219,9 @@ int Fetch(IndexFile& index, std::int32_t page_number) {
     std::uint8_t* bytes = BytesIn(slot);
     const std::uint8_t* mapped = internal::MappedRecord(index.file, page_number);
     if (mapped != nullptr) {
-      std::memcpy(bytes, mapped, index.file.record_length);
+      // The slots past the count are filler: only the items in use are copied.
+      const int count = std::min<int>(mapped[0], kPageItems);
+      std::memcpy(bytes, mapped, 5 + static_cast<std::size_t>(count) * (index.key_length + 9u));
     } else {
       GetRec(index.file, page_number, bytes);
     }

@@ -326,20 +326,21 @@ void DeleteRec(DataFile& file, std::int32_t record_number) {
 
 namespace {
 
-// One record transfer at record_number * record_length. A negative number
-// cannot be positioned; a transfer that moves less than a whole record
-// counts as none.
+// One record transfer at record_number * record_length of the record's first
+// `length` bytes (normally all of it). A negative number cannot be
+// positioned; a transfer that moves less than asked counts as none.
 enum class Transfer { kRead, kWrite };
 
-void TransferRecord(DataFile& file, std::int32_t record_number, void* buffer, Transfer kind) {
+void TransferRecord(DataFile& file, std::int32_t record_number, void* buffer, Transfer kind,
+                    std::size_t length) {
   const std::int16_t nothing_moved = kind == Transfer::kRead ? 100 : 101;
   StoreErrorCode = 0;  // positioning a descriptor cannot fail but for a negative number
   if (record_number < 0) {
     StoreErrorCode = nothing_moved;
     Check(file, record_number);
   }
-  const std::size_t length = file.record_length;
-  const off_t start = static_cast<off_t>(record_number) * static_cast<off_t>(length);
+  const off_t start =
+      static_cast<off_t>(record_number) * static_cast<off_t>(file.record_length);
   off_t offset = start;
   auto* bytes = static_cast<std::uint8_t*>(buffer);
   std::size_t done = 0;
@@ -370,13 +371,31 @@ void TransferRecord(DataFile& file, std::int32_t record_number, void* buffer, Tr
 
 void GetRec(DataFile& file, std::int32_t record_number, void* buffer) {
   StoreOperation operation("GetRec");
-  TransferRecord(file, record_number, buffer, Transfer::kRead);
+  TransferRecord(file, record_number, buffer, Transfer::kRead, file.record_length);
 }
 
 void PutRec(DataFile& file, std::int32_t record_number, const void* record) {
   StoreOperation operation("PutRec");
-  TransferRecord(file, record_number, const_cast<void*>(record), Transfer::kWrite);
+  TransferRecord(file, record_number, const_cast<void*>(record), Transfer::kWrite,
+                 file.record_length);
 }
+
+namespace internal {
+
+void PutRecStart(DataFile& file, std::int32_t record_number, const void* record,
+                 std::size_t length) {
+  StoreOperation operation("PutRec");
+  const std::int64_t end =
+      (std::int64_t{record_number} + 1) * static_cast<std::int64_t>(file.record_length);
+  // Only a record the file already holds may be written in part: a new
+  // last record must reach its full length, or the file would end short.
+  if (record_number < 0 || file.known_size < end || length > file.record_length) {
+    length = file.record_length;
+  }
+  TransferRecord(file, record_number, const_cast<void*>(record), Transfer::kWrite, length);
+}
+
+}  // namespace internal
 
 std::int32_t FileRecCount(const DataFile& file) { return file.record_count; }
 

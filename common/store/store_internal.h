@@ -100,6 +100,11 @@ bool HeaderIsPossible(const DataFile& file);
 const std::uint8_t* MappedRecord(DataFile& file, std::int32_t record_number);
 // Releases the file's mapping, if any.
 void DropView(DataFile& file);
+// PutRec for a record whose bytes past `length` are filler: only the first
+// `length` bytes are written when the file already holds the whole record,
+// else the whole record, as PutRec does. Errors are reported as PutRec's.
+void PutRecStart(DataFile& file, std::int32_t record_number, const void* record,
+                 std::size_t length);
 // Takes a record number as AddRec does (free list first, else the end),
 // without writing the record.
 std::int32_t TakeRecordNumber(DataFile& file);
