@@ -135,6 +135,21 @@ const ReportCase kReportCases[] = {
        GetRec(file, FileRecCount(file), buffer.data());
      },
      {"", "Error 100: Disk read error", "", "File: C.DAT", "Record: 3", "", kOccurred + "GetRec"}},
+    {"index made again under a handle that has read it",
+     [] {
+       MakeSmallIndex("R.IXC");
+       IndexFile index;
+       OpenIndex(index, "R.IXC", 5, 0);
+       std::string key = Key(1);
+       std::int32_t number = 0;
+       FindKey(index, number, key);  // pages read from the file
+       FlushIndex(index);            // and dropped from the cache
+       IndexFile again;
+       MakeIndex(again, "R.IXC", 5, 0);  // the file is now its header alone
+       key = Key(1);
+       FindKey(index, number, key);  // the root is gone from under the handle
+     },
+     {"", "Error 100: Disk read error", "", "File: R.IXC", "Record: 3", "", kOccurred + "GetRec"}},
     {"record length differs at open",
      [] {
        DataFile file;

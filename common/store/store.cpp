@@ -389,7 +389,8 @@ void PutRecStart(DataFile& file, std::int32_t record_number, const void* record,
       (std::int64_t{record_number} + 1) * static_cast<std::int64_t>(file.record_length);
   // Only a record the file already holds may be written in part: a new
   // last record must reach its full length, or the file would end short.
-  if (record_number < 0 || file.known_size < end || length > file.record_length) {
+  if (record_number < 0 || file.known_size < end || file.size_epoch != truncation_epoch ||
+      length > file.record_length) {
     length = file.record_length;
   }
   TransferRecord(file, record_number, const_cast<void*>(record), Transfer::kWrite, length);
