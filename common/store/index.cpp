@@ -23,10 +23,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <string>
-#include <utility>
+#include <string_view>
 
 #include "common/store/fatal.h"
 #include "common/store/inspect.h"
@@ -66,9 +65,11 @@ class Page {
   std::int32_t RecordNumber(int i) const { return GetInt32(At(i)); }
   std::int32_t Child(int i) const { return GetInt32(At(i) + 4); }
   void SetChild(int i, std::int32_t page_number) { PutInt32(At(i) + 4, page_number); }
+  // Pages from disk have been checked, but a damaged tree can make the
+  // repairs count in filler items: a length byte never reaches past the key.
   std::string_view Key(int i) const {
     const std::uint8_t* at = At(i);
-    return std::string_view(reinterpret_cast<const char*>(at + 9), at[8]);
+    return std::string_view(reinterpret_cast<const char*>(at + 9), KeyLength(at));
   }
   // The page below the keys after item i; the left child for i = 0.
   std::int32_t ChildAfter(int i) const { return i == 0 ? LeftChild() : Child(i); }
@@ -78,7 +79,7 @@ class Page {
     MemItem item{};
     item.record_number = GetInt32(at);
     item.child = GetInt32(at + 4);
-    item.key_length = at[8];
+    item.key_length = static_cast<std::uint8_t>(KeyLength(at));
     std::memcpy(item.key, at + 9, static_cast<std::size_t>(key_length_));
     return item;
   }
@@ -101,6 +102,7 @@ class Page {
 
  private:
   std::uint8_t* At(int i) const { return bytes_ + 5 + (i - 1) * stride_; }
+  int KeyLength(const std::uint8_t* at) const { return std::min<int>(at[8], key_length_); }
   std::size_t Bytes(int n) const { return static_cast<std::size_t>(n * stride_); }
 
   std::uint8_t* bytes_;

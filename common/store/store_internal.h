@@ -28,9 +28,9 @@ struct MemItem {
   char key[kMaxKeyLen];
 };
 
-// What a cache slot holds; its page, byte for byte as on disk, is
-// StoreState::pages at the same index.
-// Kept apart from the pages so looking a page up reads one small table.
+// What a cache slot holds. Its page, byte for byte as on disk, is
+// StoreState::pages at the same index: kept apart, so looking a page up
+// reads one small table.
 struct CacheSlot {
   IndexFile* owner;  // nullptr: the slot is free
   std::int32_t page_number;
@@ -50,7 +50,7 @@ struct StoreState {
   std::int8_t bucket_next[kCacheSlots];
 
   // Enter/Leave bookkeeping for the report.
-  // Plain arrays keep the state trivially destructible, so handles
+  // Plain members keep the state trivially destructible, so handles
   // destroyed late in the program's exit still find it intact.
   int depth;
   const char* outer_name;  // operation at depth 1
