@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <set>
 #include <string>
@@ -19,7 +21,7 @@ class DemoCompanyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     store::InitStore();
-    dir_ = fs::path(::testing::TempDir()) / "demo_company";
+    dir_ = fs::path(::testing::TempDir()) / ("demo_company_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     work_file_ = (dir_ / "DEMO").string();

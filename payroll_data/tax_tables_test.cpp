@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -83,7 +85,7 @@ class TableFiles : public testing::Test {
  protected:
   static void SetUpTestSuite() { store::InitStore(); }
   void SetUp() override {
-    work_file_ = testing::TempDir() + "tabletest";
+    work_file_ = testing::TempDir() + "tabletest" + std::to_string(::getpid());
     RemoveFiles();
   }
   void TearDown() override { RemoveFiles(); }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,7 +39,7 @@ class Paycalc : public testing::Test {
   static void SetUpTestSuite() { store::InitStore(); }
 
   void SetUp() override {
-    directory_ = fs::path(testing::TempDir()) / "paycalc";
+    directory_ = fs::path(testing::TempDir()) / ("paycalc_" + std::to_string(::getpid()));
     fs::remove_all(directory_);
     fs::create_directories(directory_);
     options_.federal_directory = directory_.string() + "/";

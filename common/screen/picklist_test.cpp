@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -173,7 +175,10 @@ TEST(MatchesMask, WildcardsWithoutRegardToCase) {
 class PickFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = std::filesystem::path(::testing::TempDir()) / "pickfile_test";
+    // CTest runs the tests of this binary in parallel processes: each gets its own folder.
+    root_ = std::filesystem::path(::testing::TempDir()) /
+            ("pickfile_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "DATA");
     for (const char* name : {"ACME.EMR", "shop.emr", "notes.txt", "DATA/BIG.EMR"}) {
