@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -39,14 +40,24 @@ using internal::State;
 
 namespace {
 
+// Little-endian on disk. On a little-endian machine one plain move does;
+// the byte loops are not always merged into one by the compiler.
 void PutInt32(std::uint8_t* at, std::int32_t value) {
   auto bits = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &bits, 4);
+  } else {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  }
 }
 
 std::int32_t GetInt32(const std::uint8_t* at) {
   std::uint32_t bits = 0;
-  for (int i = 3; i >= 0; --i) bits = (bits << 8) | at[i];
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&bits, at, 4);
+  } else {
+    for (int i = 3; i >= 0; --i) bits = (bits << 8) | at[i];
+  }
   return static_cast<std::int32_t>(bits);
 }
 
