@@ -136,12 +136,19 @@ bool PagePossible(const std::uint8_t* bytes, int key_length, std::int32_t record
   const std::int32_t left_child = GetInt32(bytes + 1);
   const bool is_leaf = left_child == 0;
   if (check_children && !is_leaf && !inside(left_child)) return false;
+  // One loop per kind of page keeps the per-item test short.
   const std::uint8_t* at = bytes + 5;
-  for (int i = 1; i <= count; ++i, at += stride) {
-    if (at[8] > key_length) return false;
-    if (check_children) {
-      const std::int32_t child = GetInt32(at + 4);
-      if (is_leaf ? child != 0 : !inside(child)) return false;
+  if (!check_children) {
+    for (int i = 1; i <= count; ++i, at += stride) {
+      if (at[8] > key_length) return false;
+    }
+  } else if (is_leaf) {
+    for (int i = 1; i <= count; ++i, at += stride) {
+      if (at[8] > key_length || GetInt32(at + 4) != 0) return false;
+    }
+  } else {
+    for (int i = 1; i <= count; ++i, at += stride) {
+      if (at[8] > key_length || !inside(GetInt32(at + 4))) return false;
     }
   }
   return true;
@@ -195,10 +202,11 @@ void Vacate(int slot) {
 }
 
 // Moves a slot to the most recently used end of the use list. Slots in use
-// again are mostly recent ones, so the search starts at that end.
+// again are mostly recent ones, so the search starts at that end; a slot
+// just taken for a page read is the least recent one.
 void Touch(int slot) {
   std::uint8_t* use = State().use_list;
-  int at = kCacheSlots - 1;
+  int at = use[0] == slot ? 0 : kCacheSlots - 1;
   while (use[at] != slot) --at;
   for (; at < kCacheSlots - 1; ++at) use[at] = use[at + 1];
   use[kCacheSlots - 1] = static_cast<std::uint8_t>(slot);
