@@ -156,7 +156,7 @@ bool PagePossible(const std::uint8_t* bytes, int key_length, std::int32_t record
 
 // ---- The page cache ---------------------------------------------------
 
-std::uint8_t* BytesIn(int slot) { return State().pages[slot]; }
+std::uint8_t* BytesIn(int slot) { return internal::cache_pages[slot]; }
 Page PageIn(int slot) { return Page(BytesIn(slot), State().slots[slot].owner->key_length); }
 void MarkModified(int slot) { State().slots[slot].modified = true; }
 

@@ -35,11 +35,11 @@ void (*StoreErrorHook)() = nullptr;
 namespace internal {
 
 constinit StoreState the_state = InitialState();
+std::uint8_t cache_pages[kCacheSlots][PageSize(kMaxKeyLen)];
 
 void ResetState(StoreState& state) {
   std::memset(state.work_buffer, 0, sizeof state.work_buffer);
   for (int i = 0; i < kCacheSlots; ++i) {
-    std::memset(state.pages[i], 0, sizeof state.pages[i]);
     state.slots[i].owner = nullptr;
     state.slots[i].page_number = 0;
     state.slots[i].modified = false;

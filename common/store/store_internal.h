@@ -29,8 +29,8 @@ struct MemItem {
 };
 
 // What a cache slot holds. Its page, byte for byte as on disk, is
-// StoreState::pages at the same index: kept apart, so looking a page up
-// reads one small table.
+// cache_pages at the same index: kept apart, so looking a page up reads one
+// small table.
 struct CacheSlot {
   IndexFile* owner;  // nullptr: the slot is free
   std::int32_t page_number;
@@ -41,7 +41,6 @@ struct StoreState {
   // Header images, free-list links and filler of deleted records.
   std::uint8_t work_buffer[kWorkBufferSize];
   CacheSlot slots[kCacheSlots];
-  std::uint8_t pages[kCacheSlots][PageSize(kMaxKeyLen)];
   // Slot indexes (0-based) from least to most recently used.
   std::uint8_t use_list[kCacheSlots];
   // Slots in use chained by a hash of (owner, page number), so a page is
@@ -77,6 +76,9 @@ constexpr StoreState InitialState() {
 extern constinit StoreState the_state;
 
 inline StoreState& State() { return the_state; }
+
+// The cached pages; what they hold matters only while a slot has an owner.
+extern std::uint8_t cache_pages[kCacheSlots][PageSize(kMaxKeyLen)];
 
 // Ends the program with the damaged-file error for a record of `file`.
 [[noreturn]] void Damaged(const DataFile& file, std::int32_t record_number);
