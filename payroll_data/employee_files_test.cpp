@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "common/store/index_check.h"
-#include "common/store/inspect.h"
+#include "common/store/page_view.h"
 #include "common/store/store.h"
 #include "platform/console.h"
 

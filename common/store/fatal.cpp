@@ -11,6 +11,7 @@
 #include "common/store/store.h"
 #include "common/store/store_internal.h"
 #include "platform/console.h"
+#include "platform/os.h"
 
 namespace store {
 
@@ -43,46 +44,10 @@ void Damaged(const DataFile& file, std::int32_t record_number) {
 }  // namespace internal
 
 std::string StoreErrorText(int code) {
-  struct Entry {
-    int code;
-    const char* text;
-  };
-  static constexpr Entry kTexts[] = {
-      {1, "Invalid DOS function code"},
-      {2, "File not found"},
-      {3, "Path not found"},
-      {4, "Too many open files"},
-      {5, "File access denied"},
-      {6, "Invalid file handle"},
-      {8, "Not enough memory"},
-      {12, "Invalid file access code"},
-      {15, "Invalid drive number"},
-      {16, "Cannot remove current directory"},
-      {17, "Cannot rename across drives"},
-      {100, "Disk read error"},
-      {101, "Disk write error"},
-      {102, "File not assigned"},
-      {103, "File not open"},
-      {104, "File not open for input"},
-      {105, "File not open for output"},
-      {106, "Invalid numeric format"},
-      {200, "Division by zero"},
-      {201, "Range check error"},
-      {202, "Stack overflow error"},
-      {203, "Heap overflow error"},
-      {204, "Invalid pointer operation"},
-      {1000, "Record size is greater than MaxDataRecSize"},
-      {1001, "Record size is too small"},
-      {1002, "Key length is greater than MaxKeyLen"},
-      {1003, "Data File created with different record size"},
-      {1004, "Index File created with different key or page size"},
-      {1005, "Not enough memory to run this program"},
-      {kDamagedFileError, "File is damaged"},
-  };
-  for (const Entry& entry : kTexts) {
-    if (entry.code == code) return entry.text;
-  }
-  return std::string();
+  // One table serves the store and the run-time error report; only the
+  // damaged-file code is the store's alone.
+  if (code == kDamagedFileError) return "File is damaged";
+  return platform::ErrorText(code);
 }
 
 namespace {

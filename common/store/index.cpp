@@ -29,7 +29,7 @@
 #include <string_view>
 
 #include "common/store/fatal.h"
-#include "common/store/inspect.h"
+#include "common/store/page_view.h"
 #include "common/store/store.h"
 #include "common/store/store_internal.h"
 

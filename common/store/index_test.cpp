@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "common/store/inspect.h"
+#include "common/store/page_view.h"
 #include "common/store/store.h"
 #include "common/store/store_test_fixture.h"
 

@@ -2,8 +2,8 @@
 // index pages as the store sees them (cached copy first, disk otherwise),
 // the page codec, and the state of the shared page cache. Nothing here
 // changes a file, a page or the cache's use order, and nothing is fatal.
-#ifndef COMMON_STORE_INSPECT_H_
-#define COMMON_STORE_INSPECT_H_
+#ifndef COMMON_STORE_PAGE_VIEW_H_
+#define COMMON_STORE_PAGE_VIEW_H_
 
 #include <cstdint>
 #include <string>
@@ -54,4 +54,4 @@ int ModifiedPageCount(const IndexFile& index);
 
 }  // namespace store
 
-#endif  // COMMON_STORE_INSPECT_H_
+#endif  // COMMON_STORE_PAGE_VIEW_H_
