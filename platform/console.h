@@ -156,6 +156,10 @@ std::unique_ptr<Backend> MakeTerminalBackend();
 // and from a signal handler's exit path.
 void RestoreTerminal();
 
+// Batch backend, for command-line tools without a terminal: a key wait
+// prints the screen's non-blank rows to standard error and answers Enter.
+std::unique_ptr<Backend> MakeBatchBackend();
+
 // Test backend: plays scripted keys and records sounds. Running out of keys
 // throws KeysExhausted, so a test fails instead of hanging.
 struct KeysExhausted {};

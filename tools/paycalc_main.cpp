@@ -12,29 +12,6 @@
 
 namespace {
 
-// A damaged file makes the store show its error box and wait for a key.
-// There is no terminal here: the box goes to standard error as text and the
-// key is answered at once.
-class BatchBackend : public platform::Backend {
- public:
-  void Present(const platform::Screen&) override {}
-  platform::Key ReadKey(const platform::Screen& screen) override {
-    for (int row = 1; row <= platform::kRows; ++row) {
-      std::string text = screen.RowText(row);
-      if (text.find_first_not_of(' ') == std::string::npos) continue;
-      text.erase(text.find_last_not_of(' ') + 1);
-      std::cerr << platform::Cp437ToUtf8(text) << "\n";
-    }
-    return platform::kKeyEnter;
-  }
-  bool KeyWaiting() override { return false; }
-  void PlaySound(const platform::Sound&) override {}
-  void Delay(int) override {}
-  char DisplayKind() const override { return 'M'; }
-  void Suspend() override {}
-  void Resume() override {}
-};
-
 // The store would end with status 0; a run that died must not look sound.
 void ExitAfterFatal() {
   std::cout.flush();
@@ -53,7 +30,7 @@ int main(int argc, char** argv) {
     std::cerr << payroll::kPaycalcUsageText;
     return payroll::kPaycalcUsage;
   }
-  platform::InstallBackend(std::make_unique<BatchBackend>());
+  platform::InstallBackend(platform::MakeBatchBackend());
   store::InitStore();
   store::StoreErrorHook = ExitAfterFatal;
   return payroll::RunPaycalc(*options, std::cout, std::cerr);

@@ -180,29 +180,6 @@ int Dump(const std::string& name, int key_length) {
 
 constexpr int kExitFatal = 3;
 
-// The store reports a fatal error in a box on the console and waits for a
-// key. Here there is no terminal: the box goes to standard error as text and
-// the key is answered at once, so a script never hangs.
-class BatchBackend : public platform::Backend {
- public:
-  void Present(const platform::Screen&) override {}
-  platform::Key ReadKey(const platform::Screen& screen) override {
-    for (int row = 1; row <= platform::kRows; ++row) {
-      std::string text = screen.RowText(row);
-      if (text.find_first_not_of(' ') == std::string::npos) continue;
-      text.erase(text.find_last_not_of(' ') + 1);
-      std::cerr << platform::Cp437ToUtf8(text) << "\n";
-    }
-    return platform::kKeyEnter;
-  }
-  bool KeyWaiting() override { return false; }
-  void PlaySound(const platform::Sound&) override {}
-  void Delay(int) override {}
-  char DisplayKind() const override { return 'M'; }
-  void Suspend() override {}
-  void Resume() override {}
-};
-
 // The store would end the program with status 0 after a fatal error; a
 // script that died must not look like one that ran.
 void ExitAfterFatal() {
@@ -510,7 +487,7 @@ int Apply(const std::string& script_name) {
     std::cerr << "storetool: cannot read " << script_name << "\n";
     return kExitUsage;
   }
-  platform::InstallBackend(std::make_unique<BatchBackend>());
+  platform::InstallBackend(platform::MakeBatchBackend());
   store::InitStore();
   store::StoreErrorHook = ExitAfterFatal;
   ScriptRunner runner;
