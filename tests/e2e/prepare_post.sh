@@ -4,12 +4,13 @@
 # typed in lower case does), a posting, a second posting on the same date
 # answered with "y", then the employee data file read back: every total has
 # received the period's figures twice.
-# Usage: prepare_post.sh <path of KELBWORK> <path of make_demo>
+# Usage: prepare_post.sh <path of KELBWORK> <path of make_demo> [<path of storetool>]
 set -u
 source "$(dirname "$0")/lib.sh"
 
 kelbwork=$(realpath "${1:?usage: prepare_post.sh <KELBWORK> <make_demo>}")
 make_demo=$(realpath "${2:?usage: prepare_post.sh <KELBWORK> <make_demo>}")
+storetool=${3:+$(realpath -m "$3")}
 code=$(sed -n 's/.*kLaunchCode\[\] = "\([0-9]*\)".*/\1/p' "$(dirname "$0")/../../common/launch_code.h")
 [[ -n $code ]] || e2e_fail "launch code not found"
 e2e_require_tmux
@@ -131,4 +132,11 @@ check_total 8 187 48.000    # 10008 part time, 24 hours
 check_total 1 331 0.000     # RegularPay
 check_total 2 793 0.000     # NetPay
 [[ $(real_at 1 187) == 40.000 ]] || e2e_fail "RegularHours.Current of 10001 changed"
+# The store's own view: the data file's header and free list, and both
+# indexes still sound with one entry per employee.
+if [[ -n $storetool ]]; then
+  "$storetool" info DEMO.DAT 848 | grep -qx 'records in use: 8' || e2e_fail "storetool info: $("$storetool" info DEMO.DAT 848)"
+  "$storetool" check DEMO.IXC 5 0 | grep -q '^sound: 8 keys' || e2e_fail "code index: $("$storetool" check DEMO.IXC 5 0)"
+  "$storetool" check DEMO.IXN 25 1 | grep -q '^sound: 8 keys' || e2e_fail "name index: $("$storetool" check DEMO.IXN 25 1)"
+fi
 echo "prepare_post: ok"
