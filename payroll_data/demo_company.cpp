@@ -303,4 +303,18 @@ bool MakeDemoCompany(const std::string& work_file, const std::string& federal_ta
   return true;
 }
 
+std::vector<EmployeeRecord> ReadEverySlot(const std::string& work_file) {
+  std::vector<EmployeeRecord> records;
+  store::DataFile data;
+  store::OpenFile(data, EmployeeDataName(work_file), kEmployeeRecordLength);
+  if (!store::StoreOk) return records;
+  for (std::int32_t n = 1; n < store::FileRecCount(data); ++n) {
+    EmployeeRecord record;
+    store::GetRec(data, n, &record);
+    records.push_back(record);
+  }
+  store::CloseFile(data);
+  return records;
+}
+
 }  // namespace payroll

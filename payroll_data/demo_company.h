@@ -48,6 +48,11 @@ bool WriteEmployeeFiles(const std::string& work_file, const std::vector<Employee
 bool MakeDemoCompany(const std::string& work_file, const std::string& federal_table,
                      std::string& error);
 
+// Every slot of W + ".DAT" after the header, deleted ones included, in
+// record-number order (for checking what a command left in the file).
+// Empty when the file cannot be opened.
+std::vector<EmployeeRecord> ReadEverySlot(const std::string& work_file);
+
 }  // namespace payroll
 
 #endif  // PAYROLL_DATA_DEMO_COMPANY_H_

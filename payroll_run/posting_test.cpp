@@ -225,17 +225,8 @@ class PostingTest : public ::testing::Test {
   }
 
   std::vector<EmployeeRecord> ReadRecords() {
-    store::DataFile data;
-    store::OpenFile(data, work_file_ + ".DAT", payroll::kEmployeeRecordLength);
-    EXPECT_TRUE(store::StoreOk);
-    std::vector<EmployeeRecord> records;
-    for (std::int32_t n = 1; store::StoreOk && n < store::FileRecCount(data); ++n) {
-      EmployeeRecord record;
-      store::GetRec(data, n, &record);
-      records.push_back(record);
-    }
-    store::CloseFile(data);
-    return records;
+    EXPECT_TRUE(std::filesystem::exists(work_file_ + ".DAT"));
+    return payroll::ReadEverySlot(work_file_);
   }
 
   // The posting command as the company file frame runs it.
