@@ -6,7 +6,7 @@
 #include "common/colors.h"
 #include "common/screen/text.h"
 #include "payroll_data/tax_tables.h"
-#include "payroll_run/help_boxes.h"
+#include "common/help_boxes.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -98,7 +98,7 @@ bool CheckCompanyFiles(std::string_view work_file, CompanyRecords& records,
   all_there &= CheckFile(kEmployer, company + ".EMR", records);
   all_there &= CheckFile(kEmployees, company + ".DAT", records);
 
-  if (!all_there) ShowHelpBox(kMissingFilesBox);
+  if (!all_there) common::ShowHelpBox(kMissingFilesBox);
   platform::ClearScreen(screen::TextAttr());
   return all_there;
 }

@@ -6,7 +6,7 @@
 //   rows top+1..b-1    186, the text, blanks, 186   (border_width columns)
 //   row bottom         200, 205 repeated, 188
 // Only box 2 has a border narrower than its window (79 of 80 columns).
-#include "payroll_run/help_boxes.h"
+#include "common/help_boxes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +18,7 @@
 #include "common/screen/window.h"
 #include "platform/console.h"
 
-namespace payroll_run {
+namespace common {
 
 namespace {
 
@@ -426,4 +426,4 @@ char ShowHelpBox(int number) {
   return answer;
 }
 
-}  // namespace payroll_run
+}  // namespace common

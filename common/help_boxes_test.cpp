@@ -1,4 +1,4 @@
-#include "payroll_run/help_boxes.h"
+#include "common/help_boxes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "common/colors.h"
 #include "platform/console.h"
 
-namespace payroll_run {
+namespace common {
 namespace {
 
 constexpr std::uint8_t kHelpAttr = 0x1E;  // yellow on blue
@@ -210,4 +210,4 @@ TEST_F(HelpBoxTest, Box21CarriesTheEnterKeyArrow) {
 }
 
 }  // namespace
-}  // namespace payroll_run
+}  // namespace common

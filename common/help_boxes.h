@@ -1,14 +1,14 @@
-// The numbered help and warning boxes of the payroll run module: pop-up text
+// The numbered help and warning boxes shared by the modules: pop-up text
 // boxes, drawn in the help colours, that wait for a key and then restore what
 // they covered. Callers (the company file check, the lookup, the pay entry
 // and calculation screens) ask for a box by its number, 1 to 28.
-#ifndef PAYROLL_RUN_HELP_BOXES_H_
-#define PAYROLL_RUN_HELP_BOXES_H_
+#ifndef COMMON_HELP_BOXES_H_
+#define COMMON_HELP_BOXES_H_
 
 #include <string>
 #include <vector>
 
-namespace payroll_run {
+namespace common {
 
 // One page of a box: its window (1-based, inclusive) and its text rows, one
 // per screen row between the top and bottom borders, in code page 437, as
@@ -40,6 +40,6 @@ std::string HelpBoxLine(const HelpBoxPage& page, int row_index);
 // the memory message.
 char ShowHelpBox(int number);
 
-}  // namespace payroll_run
+}  // namespace common
 
-#endif  // PAYROLL_RUN_HELP_BOXES_H_
+#endif  // COMMON_HELP_BOXES_H_
