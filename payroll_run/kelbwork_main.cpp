@@ -6,11 +6,16 @@
 
 #include "payroll_run/kelbwork.h"
 #include "platform/console.h"
+#include "platform/os.h"
 
 int main(int argc, char** argv) {
   if (!payroll_run::IsLaunchCode(argc, argv)) {
     std::cout << payroll_run::kRefusalLine << '\n';
     return 0;
+  }
+  if (!platform::EnterHomeDirectory()) {
+    std::cerr << "KELBWORK: cannot enter the folder KELB3_HOME names.\n";
+    return 1;
   }
   std::unique_ptr<platform::Backend> terminal = platform::MakeTerminalBackend();
   if (!terminal) {

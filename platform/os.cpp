@@ -141,7 +141,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
 
-const std::string& ProgramDirectory() {
+const std::string& ExecutableDirectory() {
   static const std::string directory = [] {
     std::string path(4096, '\0');
     const ssize_t length = readlink("/proc/self/exe", path.data(), path.size() - 1);
@@ -153,6 +153,41 @@ const std::string& ProgramDirectory() {
     return path.substr(0, slash + 1);
   }();
   return directory;
+}
+
+namespace {
+
+// KELB3_HOME as an absolute folder with a trailing "/", or empty.
+std::string HomeFromEnvironment() {
+  const char* home = std::getenv("KELB3_HOME");
+  if (home == nullptr || *home == '\0') return std::string();
+  std::string folder = home;
+  if (folder.front() != '/') {
+    std::string current(4096, '\0');
+    if (getcwd(current.data(), current.size()) != nullptr) {
+      current.resize(std::strlen(current.c_str()));
+      folder = current + (current.back() == '/' ? "" : "/") + folder;
+    }
+  }
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+const std::string& ProgramDirectory() {
+  static const std::string directory = [] {
+    std::string home = HomeFromEnvironment();
+    return home.empty() ? ExecutableDirectory() : home;
+  }();
+  return directory;
+}
+
+bool EnterHomeDirectory() {
+  const std::string home = HomeFromEnvironment();
+  if (home.empty()) return true;
+  ProgramDirectory();  // fixed before the current directory changes
+  return chdir(home.c_str()) == 0;
 }
 
 std::string ResolveName(std::string_view system_name) {

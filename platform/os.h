@@ -12,8 +12,25 @@
 
 namespace platform {
 
-// The directory of the running executable, with a trailing "/".
+// The folder of the system's own files (KELB3.FIL, KELB3.PWD, KELB3.TDY,
+// COLORS.INF, KELB3.FTX, the settings file), with a trailing "/": the folder
+// named by the environment variable KELB3_HOME when it is set and not empty
+// (made absolute against the current directory at first call), otherwise
+// ExecutableDirectory(). An installed system keeps its programs in one
+// folder and its data in another.
 const std::string& ProgramDirectory();
+
+// The directory of the running executable, with a trailing "/"; empty when
+// the program path cannot be read. The control program starts the modules
+// from here.
+const std::string& ExecutableDirectory();
+
+// Every program calls this first: when KELB3_HOME is set, makes that folder
+// the current directory, so relative company names, KELB3.TDY and
+// RECSTORE.ERR land beside the system's files. Returns false (errno set)
+// when the folder cannot be entered; true when it was entered or when
+// KELB3_HOME is not set.
+bool EnterHomeDirectory();
 
 // Turns a system file name ("X:\DIR\ACME.EMR", "dir/acme.emr") into a path on
 // this machine: "\" and "/" separate directories, a drive names the root;

@@ -176,6 +176,38 @@ TEST(ProgramDirectory, HoldsTheRunningProgram) {
   ASSERT_FALSE(directory.empty());
   EXPECT_EQ('/', directory.back());
   EXPECT_TRUE(fs::exists(directory + "platform_test"));
+  EXPECT_EQ(directory, ExecutableDirectory());
+}
+
+// KELB3_HOME moves the system's files and the current directory; the
+// program's own folder stays where the executable is. The folder is fixed at
+// first use, so each case runs in a fresh process.
+TEST(ProgramDirectory, FollowsKelb3Home) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path base = fs::temp_directory_path() / ("kelbhome." + std::to_string(getpid()));
+  fs::create_directories(base / "data");
+  EXPECT_EXIT(
+      {
+        fs::current_path(base);
+        setenv("KELB3_HOME", "data", 1);
+        const bool ok = ProgramDirectory() == (base / "data").string() + "/" &&
+                        EnterHomeDirectory() && fs::current_path() == base / "data" &&
+                        ProgramDirectory() == (base / "data").string() + "/" &&
+                        fs::exists(ExecutableDirectory() + "platform_test");
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(base);  // the fresh process made a folder of its own
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        setenv("KELB3_HOME", (base / "missing").c_str(), 1);
+        const bool entered = EnterHomeDirectory();
+        fs::remove_all(base);
+        std::exit(entered ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  fs::remove_all(base);
 }
 
 }  // namespace
