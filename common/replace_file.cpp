@@ -1,0 +1,91 @@
+#include "common/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/os.h"
+
+namespace common {
+namespace {
+
+// A failed record transfer on write, as the error-text table numbers it.
+constexpr int kWriteFault = 101;
+
+mode_t DefaultFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::string MakeTempFileBeside(const std::string& path, int& error) {
+  std::vector<char> name(path.begin(), path.end());
+  for (char c : std::string_view(".XXXXXX")) name.push_back(c);
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    error = platform::PcErrorFromErrno(errno);
+    return std::string();
+  }
+  // mkstemp makes the file private; the files we replace are ordinary ones.
+  const bool ok = ::fchmod(fd, DefaultFileMode()) == 0;
+  const int saved_errno = errno;
+  ::close(fd);
+  if (!ok) {
+    ::unlink(name.data());
+    error = platform::PcErrorFromErrno(saved_errno);
+    return std::string();
+  }
+  error = 0;
+  return std::string(name.data());
+}
+
+int CommitTempFile(const std::string& temp_path, const std::string& path) {
+  int error = 0;
+  const int fd = ::open(temp_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = platform::PcErrorFromErrno(errno);
+  } else {
+    if (::fsync(fd) != 0) error = kWriteFault;
+    ::close(fd);
+  }
+  if (error == 0 && ::rename(temp_path.c_str(), path.c_str()) != 0) {
+    error = platform::PcErrorFromErrno(errno);
+  }
+  if (error != 0) ::unlink(temp_path.c_str());
+  return error;
+}
+
+int WriteFileReplacing(const std::string& path, std::string_view bytes) {
+  int error = 0;
+  const std::string temp_path = MakeTempFileBeside(path, error);
+  if (temp_path.empty()) return error;
+  const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = platform::PcErrorFromErrno(errno);
+  } else {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = kWriteFault;
+        break;
+      }
+      written += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0 && error == 0) error = kWriteFault;
+  }
+  if (error != 0) {
+    ::unlink(temp_path.c_str());
+    return error;
+  }
+  return CommitTempFile(temp_path, path);
+}
+
+}  // namespace common

@@ -1,0 +1,31 @@
+// Writing a file so that a failure never leaves it half written: the new
+// contents go to a temporary file beside it, which is synced and then renamed
+// over the old one. COLORSET saves COLORS.INF this way and KEXPORT its
+// export files.
+#ifndef COMMON_REPLACE_FILE_H_
+#define COMMON_REPLACE_FILE_H_
+
+#include <string>
+#include <string_view>
+
+namespace common {
+
+// Creates a new empty file beside `path` (same folder, name `path` + "." and
+// six random characters), mode 0666 less the umask, and returns its name;
+// "" when it cannot be created, with `error` set to the PC error number.
+std::string MakeTempFileBeside(const std::string& path, int& error);
+
+// Syncs `temp_path`, then renames it over `path`. On failure the temporary
+// file is removed, `path` is left as it was and the PC error number is
+// returned; 0 on success.
+int CommitTempFile(const std::string& temp_path, const std::string& path);
+
+// Writes `bytes` to a temporary file beside `path` and renames it over
+// `path`. Returns 0, or the PC error number of the failure (the temporary
+// file removed, `path` untouched). A write that fails part way (disk full)
+// gives 101.
+int WriteFileReplacing(const std::string& path, std::string_view bytes);
+
+}  // namespace common
+
+#endif  // COMMON_REPLACE_FILE_H_
