@@ -149,10 +149,6 @@ std::unique_ptr<screen::Menu> BuildPayrollMenu() {
   return menu;
 }
 
-bool IsLaunchCode(int argc, const char* const* argv) {
-  return argc >= 2 && argv[1] != nullptr && std::string_view(argv[1]) == common::kLaunchCode;
-}
-
 void SetCursorShape(const CursorShape& shape) {
   platform::ShowCursor(shape.start_line != kHiddenCursor.start_line);
 }

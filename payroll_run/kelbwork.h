@@ -16,8 +16,6 @@
 
 namespace payroll_run {
 
-inline constexpr char kRefusalLine[] = "This program can only be called by KELB3.EXE";
-
 // Key values of the menu items; the program dispatches on them.
 inline constexpr int kPayBarKey = 1;
 inline constexpr int kUtilitiesBarKey = 2;
@@ -56,9 +54,6 @@ struct PayrollModule {
   // Where "KELB3.FTX" is looked up; empty means the program's directory.
   std::string federal_directory;
 };
-
-// True when the first command-line parameter is exactly the launch code.
-bool IsLaunchCode(int argc, const char* const* argv);
 
 // Start-up from the cleared screen on: display kind and cursor shapes,
 // colours, working date, work file, company file check, menu. False when

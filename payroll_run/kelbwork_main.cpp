@@ -4,13 +4,14 @@
 #include <iostream>
 #include <memory>
 
+#include "common/launch_code.h"
 #include "payroll_run/kelbwork.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
 int main(int argc, char** argv) {
-  if (!payroll_run::IsLaunchCode(argc, argv)) {
-    std::cout << payroll_run::kRefusalLine << '\n';
+  if (!common::IsLaunchCode(argc, argv)) {
+    std::cout << common::kLaunchRefusalLine << '\n';
     return 0;
   }
   if (!platform::EnterHomeDirectory()) {

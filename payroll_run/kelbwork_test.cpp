@@ -36,23 +36,6 @@ void CloseAllWindows() {
   while (screen::WindowCount() > 0) screen::EraseTopWindow();
 }
 
-TEST(IsLaunchCode, OnlyTheExactCode) {
-  struct Case { std::vector<const char*> args; bool accepted; };
-  const Case cases[] = {
-      {{"KELBWORK", "4711"}, true},
-      {{"KELBWORK", "4711", "extra"}, true},
-      {{"KELBWORK"}, false},
-      {{"KELBWORK", ""}, false},
-      {{"KELBWORK", "4711x"}, false},
-      {{"KELBWORK", " 4711"}, false},
-      {{"KELBWORK", "4712"}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "(none)");
-    EXPECT_EQ(c.accepted, IsLaunchCode(static_cast<int>(c.args.size()), c.args.data()));
-  }
-}
-
 TEST(CautionBox, RowsAreThirtyFiveColumnsWide) {
   for (CautionKind kind : {CautionKind::kEnter, CautionKind::kSecondPrepare}) {
     for (const std::string& line : CautionBoxLines(kind)) {
