@@ -89,7 +89,9 @@ bool AskEmployeeName(EmployeeFiles& files, std::int32_t& record_number) {
 }
 
 std::int32_t FindEmployee(EmployeeFiles& files, EmployeeRecord& record,
-                          std::int32_t current_record_number, const ShowEmployeeFn& show) {
+                          std::int32_t current_record_number, const ShowEmployeeFn& show,
+                          char* found_in) {
+  if (found_in != nullptr) *found_in = 0;
   ClearEmployeeArea();
   if (store::UsedRecCount(files.data) == 0) {
     screen::ErrorTone();
@@ -104,6 +106,7 @@ std::int32_t FindEmployee(EmployeeFiles& files, EmployeeRecord& record,
     if (current_record_number > 0) show(record);
     return current_record_number;
   }
+  if (found_in != nullptr) *found_in = IsBlank(code) ? 'N' : 'C';
   store::GetRec(files.data, found, &record);
   ClearEmployeeArea();
   show(record);

@@ -43,8 +43,12 @@ bool AskEmployeeName(EmployeeFiles& files, std::int32_t& record_number);
 // shown with `show` on a cleared area, and its record number returned. With
 // no employee on file: the error tone, and `current_record_number` is
 // returned with `record` untouched (shown again when it is a record).
+// found_in, when given, receives the index the employee was found through:
+// 'C' (code), 'N' (name), or 0 when none was found; that index's cursor
+// stands on the employee.
 std::int32_t FindEmployee(EmployeeFiles& files, EmployeeRecord& record,
-                          std::int32_t current_record_number, const ShowEmployeeFn& show);
+                          std::int32_t current_record_number, const ShowEmployeeFn& show,
+                          char* found_in = nullptr);
 
 }  // namespace payroll
 

@@ -7,6 +7,7 @@
 #include "common/store/store.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/tax_tables.h"
+#include "payroll_run/lookup.h"
 #include "payroll_run/posting.h"
 #include "platform/console.h"
 
@@ -71,9 +72,10 @@ void CompanyFileCommand(int kind, std::string_view work_file, std::string_view w
     if (kind == kPostingCommand) {
       RunPosting(open, company, working_date);
     } else {
-      // The pay entry (order choice, lookup and entry screens) runs here once
-      // it exists; until then Enter opens and closes the files.
+      const bool order_chosen = RunEntryCommand(open.employees, records, working_date);
       CloseCompanyFiles(open);
+      // Abandoning the order choice goes back to the menu as the screen is.
+      if (!order_chosen) return;
     }
   }
   screen::ShowCursor();

@@ -22,8 +22,9 @@ constexpr int kPostingCommand = 2;
 // the operator gets the error tone and the "Employee files missing" line
 // and presses a key. Otherwise the cursor is hidden, rows 1 to 21 are
 // cleared and the command runs:
-//   kEntryCommand: the pay entry (not yet available: the files are only
-//     opened and closed);
+//   kEntryCommand: the order choice and the employee lookup with the pay
+//     entry; abandoning the order choice returns at once, leaving the
+//     screen and cursor as they are;
 //   kPostingCommand: AskAddAgain, then PostPeriod, and after the files are
 //     closed WriteAddMarker; declining the question posts nothing.
 // Ends with the cursor shown and the screen cleared. Store failures while

@@ -203,19 +203,25 @@ TEST_F(CompanyFileCommandTest, AnEmptyEmployeeFileStillWritesTheMarker) {
   EXPECT_TRUE(ScreenIsBlank());
 }
 
-TEST_F(CompanyFileCommandTest, EntryOpensAndClosesTheFilesWithoutChangingThem) {
+TEST_F(CompanyFileCommandTest, AbandoningTheOrderChoiceClosesTheFilesAndLeavesTheScreen) {
   MakeCompany();
   const int descriptors = OpenDescriptorCount();
-  RecordingBackend& backend = Install({});
+  RecordingBackend& backend = Install({platform::kKeyEsc});
+  platform::TheScreen().Write(1, 23, "below the work rows", 7);
   CompanyRecords records;
   CompanyFileCommand(kEntryCommand, work_file_, kWorkingDate, records);
+  EXPECT_EQ(0u, backend.keys_left());
   EXPECT_TRUE(backend.sounds().empty());
   EXPECT_EQ(descriptors, OpenDescriptorCount());
   EXPECT_DOUBLE_EQ(100.0, RegularPayMtd());
   EXPECT_FALSE(Marker().has_value());
   EXPECT_EQ("CA", records.state.StateCode.str());
-  EXPECT_TRUE(ScreenIsBlank());
-  EXPECT_TRUE(platform::TheScreen().cursor_visible);
+  // The order box was up over the cleared work rows; nothing is cleared after it.
+  ASSERT_EQ(1u, backend.shown.size());
+  EXPECT_NE(std::string::npos, backend.shown[0][16 - 1].find("By employee number."));
+  EXPECT_EQ(std::string(80, ' '), platform::TheScreen().RowText(5));
+  EXPECT_EQ("below the work rows", platform::TheScreen().RowText(23).substr(0, 19));
+  EXPECT_FALSE(platform::TheScreen().cursor_visible);
 }
 
 }  // namespace

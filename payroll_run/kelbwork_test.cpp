@@ -348,8 +348,10 @@ TEST_F(FrameTest, EnterIsGuardedByItsCautionUntilPreparedThisRun) {
       // With the local table gone, opening the files would ask for a key
       // that is not there: declining opens nothing.
       {"caution declined", false, true, "\r", false},
-      {"caution overridden", false, false, "yes\r ", true},
-      {"after Prepare in this run", true, false, " ", true},
+      // Into the lookup in code order and straight out with Quit.
+      {"caution overridden", false, false, "yes\rcq ", true},
+      // The order choice abandoned.
+      {"after Prepare in this run", true, false, "x ", true},
       {"files missing", true, true, "x ", true},
   };
   for (const Case& c : cases) {
