@@ -61,10 +61,9 @@ int CommitTempFile(const std::string& temp_path, const std::string& path) {
   return error;
 }
 
-int WriteFileReplacing(const std::string& path, std::string_view bytes) {
-  int error = 0;
+std::string WriteTempFileBeside(const std::string& path, std::string_view bytes, int& error) {
   const std::string temp_path = MakeTempFileBeside(path, error);
-  if (temp_path.empty()) return error;
+  if (temp_path.empty()) return temp_path;
   const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
     error = platform::PcErrorFromErrno(errno);
@@ -83,8 +82,15 @@ int WriteFileReplacing(const std::string& path, std::string_view bytes) {
   }
   if (error != 0) {
     ::unlink(temp_path.c_str());
-    return error;
+    return std::string();
   }
+  return temp_path;
+}
+
+int WriteFileReplacing(const std::string& path, std::string_view bytes) {
+  int error = 0;
+  const std::string temp_path = WriteTempFileBeside(path, bytes, error);
+  if (temp_path.empty()) return error;
   return CommitTempFile(temp_path, path);
 }
 

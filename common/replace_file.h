@@ -15,6 +15,11 @@ namespace common {
 // "" when it cannot be created, with `error` set to the PC error number.
 std::string MakeTempFileBeside(const std::string& path, int& error);
 
+// A temporary file beside `path` as above, holding `bytes`; "" with `error`
+// set (101 for a write that fails part way, such as a full disk) when it
+// cannot be created or written, nothing left behind.
+std::string WriteTempFileBeside(const std::string& path, std::string_view bytes, int& error);
+
 // Syncs `temp_path`, then renames it over `path`. On failure the temporary
 // file is removed, `path` is left as it was and the PC error number is
 // returned; 0 on success.

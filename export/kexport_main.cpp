@@ -1,0 +1,35 @@
+// KEXPORT, the export module. KELB3 starts it with the launch code as its one
+// parameter; `KEXPORT --csv W DIR` and `KEXPORT --sqlite W FILE` run without
+// a screen for scheduled jobs. Started any other way it says so and ends.
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/launch_code.h"
+#include "export/kexport.h"
+#include "platform/console.h"
+#include "platform/os.h"
+
+int main(int argc, char** argv) {
+  if (!platform::EnterHomeDirectory()) {
+    std::cerr << "KEXPORT: cannot enter the folder KELB3_HOME names.\n";
+    return 1;
+  }
+  if (kexport::IsBatchCommand(argc, argv)) {
+    return kexport::RunBatch(std::vector<std::string>(argv + 1, argv + argc), std::cerr);
+  }
+  if (!common::IsLaunchCode(argc, argv)) {
+    std::cout << common::kLaunchRefusalLine << '\n';
+    return 0;
+  }
+  std::unique_ptr<platform::Backend> terminal = platform::MakeTerminalBackend();
+  if (!terminal) {
+    std::cerr << "KEXPORT: no usable terminal; run it in a terminal of at least 80 x 25.\n";
+    return 1;
+  }
+  platform::InstallBackend(std::move(terminal));
+  const int exit_code = kexport::RunExportModule();
+  platform::RestoreTerminal();
+  return exit_code;
+}
