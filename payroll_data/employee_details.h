@@ -1,0 +1,43 @@
+// Fields of the employee record that live in the employee editor's blocks:
+// the home address (EditorBlock1) and the cost group (EditorBlock2). The
+// employee editor writes them; the reports read them. No pay calculation
+// looks at them.
+//   offset width  field (offsets in the 848-byte record)
+//       50    36  Street, string of at most 35
+//       86    21  City, string of at most 20
+//      107     3  State, string of at most 2
+//      110    11  Zip, string of at most 10
+//      121    37  spare, kept as read
+//      295     2  CostGroup, int16 little-endian: 1..10 picks one of the
+//                 employer's ten cost labels; any other value is no group
+#ifndef PAYROLL_DATA_EMPLOYEE_DETAILS_H_
+#define PAYROLL_DATA_EMPLOYEE_DETAILS_H_
+
+#include <string>
+
+#include "payroll_data/records.h"
+
+namespace payroll {
+
+constexpr int kCostGroupCount = 10;
+
+struct EmployeeAddress {
+  std::string street;  // at most 35
+  std::string city;    // at most 20
+  std::string state;   // at most 2
+  std::string zip;     // at most 10
+};
+
+// The address as stored (texts as the editor stored them, padding kept).
+EmployeeAddress AddressOf(const EmployeeRecord& record);
+// Stores the four texts, each cut to its field; other bytes stay as they are.
+void SetAddress(EmployeeRecord& record, const EmployeeAddress& address);
+
+// The cost group 1..10, or 0 when the stored number is outside 1..10.
+int CostGroupOf(const EmployeeRecord& record);
+// Stores the number as it is given.
+void SetCostGroup(EmployeeRecord& record, int group);
+
+}  // namespace payroll
+
+#endif  // PAYROLL_DATA_EMPLOYEE_DETAILS_H_
