@@ -1,0 +1,74 @@
+#include "reports/company.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "common/store/store.h"
+#include "payroll_data/employee_files.h"
+#include "platform/os.h"
+
+namespace reports {
+namespace {
+
+// Record 1 of a single-record file, read without CloseFile: the handle's
+// destructor closes the descriptor and writes nothing, so not even an
+// unchanged header goes back to the company's files.
+bool ReadFirstRecord(const std::string& name, int record_length, void* buffer) {
+  store::DataFile file;
+  store::OpenFile(file, name, record_length);
+  if (!store::StoreOk) return false;
+  if (store::FileRecCount(file) < 2) return false;
+  store::GetRec(file, 1, buffer);
+  return true;
+}
+
+}  // namespace
+
+bool IsPeriodPosted(std::string_view work_file, std::string_view working_date) {
+  const std::optional<std::vector<std::string>> lines =
+      platform::ReadTextLines(platform::ResolveName(std::string(work_file) + ".ADD"));
+  if (!lines || lines->empty()) return false;
+  return lines->front().substr(0, 8) == working_date;
+}
+
+bool LoadCompany(const std::string& work_file, const std::string& federal_table,
+                 const std::string& working_date, Company& company, std::string& error) {
+  company = Company{};
+  company.work_file = work_file;
+  company.working_date = working_date;
+  if (!ReadFirstRecord(work_file + ".EMR", payroll::kEmployerRecordLength, &company.employer)) {
+    error = "cannot read the employer file " + work_file + ".EMR";
+    return false;
+  }
+  ReadFirstRecord(federal_table, payroll::kFederalTableLength, &company.federal);
+  ReadFirstRecord(work_file + ".STX", payroll::kStateTableLength, &company.state);
+
+  store::DataFile data;
+  store::OpenFile(data, payroll::EmployeeDataName(work_file), payroll::kEmployeeRecordLength);
+  if (!store::StoreOk) {
+    error = "cannot read the employee file " + payroll::EmployeeDataName(work_file);
+    return false;
+  }
+  company.employees.reserve(static_cast<std::size_t>(std::max(0, store::UsedRecCount(data))));
+  payroll::ScanEmployees(data, [&](std::int32_t, payroll::EmployeeRecord& record) {
+    company.employees.push_back(record);
+  });
+  company.period_posted = IsPeriodPosted(work_file, working_date);
+  return true;
+}
+
+std::vector<std::size_t> EmployeeOrder(const Company& company, Order order) {
+  const std::size_t count = company.employees.size();
+  std::vector<std::string> keys(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const payroll::EmployeeRecord& record = company.employees[i];
+    keys[i] = order == Order::kCode ? record.EmployeeNo.str() : payroll::NameKey(record);
+  }
+  std::vector<std::size_t> indexes(count);
+  for (std::size_t i = 0; i < count; ++i) indexes[i] = i;
+  std::stable_sort(indexes.begin(), indexes.end(),
+                   [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  return indexes;
+}
+
+}  // namespace reports

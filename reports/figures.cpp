@@ -1,0 +1,201 @@
+#include "reports/figures.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "payroll_run/calculation/pay_calculation.h"
+#include "payroll_run/calculation/round_to_cents.h"
+
+namespace reports {
+
+using payroll::EmployeeRecord;
+using payroll::FlagIs;
+using payroll::PeriodTotals;
+
+Cents ToCents(double dollars) {
+  return static_cast<Cents>(std::llround(payroll::RoundToCents(dollars) * 100.0));
+}
+
+Thousandths ToThousandths(double hours) {
+  return static_cast<Thousandths>(std::llround(hours * 1000.0));
+}
+
+double MemberOf(const PeriodTotals& totals, Span span) {
+  switch (span) {
+    case Span::kCurrent:
+      return totals.Current;
+    case Span::kMonth:
+      return totals.MTD;
+    case Span::kQuarter:
+      return totals.QTD;
+    case Span::kYear:
+      return totals.YTD;
+  }
+  return 0.0;
+}
+
+double DeductionOf(const EmployeeRecord& record, Span span, int index) {
+  const auto i = static_cast<std::size_t>(index);
+  switch (span) {
+    case Span::kCurrent:
+      return record.DeductionsCurrent[i];
+    case Span::kMonth:
+      return record.DeductionsMTD[i];
+    case Span::kQuarter:
+      return record.DeductionsQTD[i];
+    case Span::kYear:
+      return record.DeductionsYTD[i];
+  }
+  return 0.0;
+}
+
+char PayTypeOf(const EmployeeRecord& record) {
+  return record.PayType.length == 0 ? '\0' : record.PayType.chars[0];
+}
+bool IsUnemployed(const EmployeeRecord& record) { return FlagIs(record.PayType, 'U'); }
+bool IsNonEmployee(const EmployeeRecord& record) { return FlagIs(record.PayType, 'N'); }
+
+Cents WagesOf(const EmployeeRecord& record, Span span) {
+  if (span == Span::kCurrent) return ToCents(payroll::TaxableGross(record));
+  // The same six earnings in the calculation's order.
+  return ToCents(MemberOf(record.RegularPay, span) + MemberOf(record.VacationPay, span) +
+                 MemberOf(record.BonusPay, span) + MemberOf(record.CommissionPay, span) +
+                 MemberOf(record.ReportedTips, span) + MemberOf(record.CollectedTips, span));
+}
+
+Cents TipsOf(const EmployeeRecord& record, Span span) {
+  return ToCents(MemberOf(record.ReportedTips, span)) +
+         ToCents(MemberOf(record.CollectedTips, span));
+}
+
+Cents NetOf(const EmployeeRecord& record, Span span) {
+  if (span == Span::kCurrent) return ToCents(payroll::NetPayOf(record));
+  return ToCents(MemberOf(record.NetPay, span));
+}
+
+bool PayFigures::IsZero() const {
+  auto zero = [](const auto& values) {
+    return std::all_of(values.begin(), values.end(), [](auto v) { return v == 0; });
+  };
+  return zero(hours) && zero(earnings) && gross == 0 && zero(taxes) && zero(deductions) &&
+         net == 0;
+}
+
+PayFigures PayFiguresOf(const EmployeeRecord& record, Span span) {
+  PayFigures f;
+  f.hours = {ToThousandths(MemberOf(record.RegularHours, span)),
+             ToThousandths(MemberOf(record.OvertimeOneHours, span)),
+             ToThousandths(MemberOf(record.OvertimeTwoHours, span)),
+             ToThousandths(MemberOf(record.VacationHours, span))};
+  f.earnings = {ToCents(MemberOf(record.RegularPay, span)),
+                ToCents(MemberOf(record.VacationPay, span)),
+                ToCents(MemberOf(record.BonusPay, span)),
+                ToCents(MemberOf(record.CommissionPay, span)),
+                ToCents(MemberOf(record.ReportedTips, span)),
+                ToCents(MemberOf(record.CollectedTips, span))};
+  f.gross = WagesOf(record, span);
+  f.taxes = {ToCents(MemberOf(record.FedTax, span)),   ToCents(MemberOf(record.FicaTax, span)),
+             ToCents(MemberOf(record.MedicareTax, span)),
+             ToCents(MemberOf(record.StateTax, span)), ToCents(MemberOf(record.LocalTax, span)),
+             ToCents(MemberOf(record.SdiTax, span))};
+  for (int i = 0; i < 6; ++i) f.deductions[static_cast<std::size_t>(i)] = ToCents(DeductionOf(record, span, i));
+  f.net = NetOf(record, span);
+  return f;
+}
+
+bool IsPaidInPeriod(const EmployeeRecord& record, const std::string& working_date) {
+  if (record.DateLastPaid.str() == working_date) return true;
+  const PayFigures f = PayFiguresOf(record, Span::kCurrent);
+  if (std::any_of(f.earnings.begin(), f.earnings.end(), [](Cents c) { return c != 0; })) return true;
+  return std::any_of(f.deductions.begin(), f.deductions.end(), [](Cents c) { return c < 0; });
+}
+
+bool HasPeriodFigures(const EmployeeRecord& record, const std::string& working_date) {
+  if (IsPaidInPeriod(record, working_date)) return true;
+  PayFigures f = PayFiguresOf(record, Span::kCurrent);
+  f.hours[0] = 0;  // regular hours stay from the last period entered
+  return !f.IsZero();
+}
+
+CappedWages CapYear(Cents wages, Cents tips, Cents fica_base, Cents medicare_base) {
+  CappedWages capped;
+  capped.social_security_wages = std::min(wages - tips, fica_base);
+  capped.social_security_tips = std::min(tips, fica_base - capped.social_security_wages);
+  capped.medicare_wages = std::min(wages, medicare_base);
+  return capped;
+}
+
+Cents CapQuarter(Cents ytd, Cents qtd, Cents base) {
+  return std::min(ytd, base) - std::min(ytd - qtd, base);
+}
+
+FederalQuarter FederalQuarterOf(const EmployeeRecord& record,
+                                const payroll::FederalTaxTable& federal) {
+  FederalQuarter q;
+  q.wages = WagesOf(record, Span::kQuarter);
+  q.federal_tax = ToCents(record.FedTax.QTD);
+  q.social_security_tax = ToCents(record.FicaTax.QTD);
+  q.medicare_tax = ToCents(record.MedicareTax.QTD);
+  q.employer_social_security_tax = q.social_security_tax;
+  q.employer_medicare_tax = q.medicare_tax;
+  if (FlagIs(record.FicaExempt, 'N')) {
+    const Cents fica_base = ToCents(federal.FicaWageBase);
+    const Cents medicare_base = ToCents(federal.MedicareWageBase);
+    const Cents ytd_wages = WagesOf(record, Span::kYear);
+    const Cents ytd_tips = TipsOf(record, Span::kYear);
+    // The year up to the end of the quarter, and up to its start.
+    const CappedWages to_end = CapYear(ytd_wages, ytd_tips, fica_base, medicare_base);
+    const CappedWages to_start = CapYear(ytd_wages - q.wages, ytd_tips - TipsOf(record, Span::kQuarter),
+                                         fica_base, medicare_base);
+    q.social_security_wages = to_end.social_security_wages - to_start.social_security_wages;
+    q.social_security_tips = to_end.social_security_tips - to_start.social_security_tips;
+    q.medicare_wages = to_end.medicare_wages - to_start.medicare_wages;
+  }
+  q.total_taxes = q.federal_tax + q.social_security_tax + q.employer_social_security_tax +
+                  q.medicare_tax + q.employer_medicare_tax;
+  return q;
+}
+
+StateQuarter StateQuarterOf(const EmployeeRecord& record, const payroll::StateTaxTable& state) {
+  StateQuarter q;
+  q.state_wages = WagesOf(record, Span::kQuarter);
+  q.state_tax = ToCents(record.StateTax.QTD);
+  q.sdi_tax = ToCents(record.SdiTax.QTD);
+  if (FlagIs(record.SdiExempt, 'N')) {
+    q.sdi_wages = CapQuarter(WagesOf(record, Span::kYear), q.state_wages, ToCents(state.SdiWageBase));
+  }
+  return q;
+}
+
+WageStatement WageStatementOf(const EmployeeRecord& record,
+                              const payroll::FederalTaxTable& federal) {
+  WageStatement w;
+  w.wages = WagesOf(record, Span::kYear);
+  w.federal_tax = ToCents(record.FedTax.YTD);
+  w.social_security_tax = ToCents(record.FicaTax.YTD);
+  w.medicare_tax = ToCents(record.MedicareTax.YTD);
+  if (FlagIs(record.FicaExempt, 'N')) {
+    const CappedWages capped = CapYear(w.wages, TipsOf(record, Span::kYear),
+                                       ToCents(federal.FicaWageBase),
+                                       ToCents(federal.MedicareWageBase));
+    w.social_security_wages = capped.social_security_wages;
+    w.social_security_tips = capped.social_security_tips;
+    w.medicare_wages = capped.medicare_wages;
+  }
+  w.state_wages = w.wages;
+  w.state_tax = ToCents(record.StateTax.YTD);
+  w.local_wages = w.wages;
+  w.local_tax = ToCents(record.LocalTax.YTD);
+  w.sdi_tax = ToCents(record.SdiTax.YTD);
+  return w;
+}
+
+Cents NonEmployeePayOf(const EmployeeRecord& record, Span span) {
+  return -ToCents(DeductionOf(record, span, 5));
+}
+
+double YearToDate(const PeriodTotals& totals, bool period_posted) {
+  return period_posted ? double(totals.YTD) : double(totals.YTD) + double(totals.Current);
+}
+
+}  // namespace reports

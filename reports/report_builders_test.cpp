@@ -1,0 +1,137 @@
+#include "reports/report_builders.h"
+
+#include <gtest/gtest.h>
+
+#include "reports/test_company.h"
+
+namespace reports {
+namespace {
+
+using testing::SmallCompany;
+
+std::size_t ColumnOf(const Table& table, const std::string& csv_name) {
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (table.columns[i].csv_name == csv_name) return i;
+  }
+  ADD_FAILURE() << "no column " << csv_name;
+  return 0;
+}
+
+std::vector<std::string> Codes(const Table& table) {
+  std::vector<std::string> codes;
+  for (const auto& row : table.rows) codes.push_back(row[0].text);
+  return codes;
+}
+
+std::vector<std::int64_t> Numbers(const Table& table, const std::string& csv_name) {
+  std::vector<std::int64_t> numbers;
+  const std::size_t column = ColumnOf(table, csv_name);
+  for (const auto& row : table.rows) numbers.push_back(row[column].number);
+  numbers.push_back(TotalsRow(table)[column].number);
+  return numbers;
+}
+
+// Totals are the sums of the rows, column by column.
+void ExpectTotalsAreSums(const Table& table) {
+  const std::vector<Cell> totals = TotalsRow(table);
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (table.columns[i].kind == CellKind::kText || !table.columns[i].totalled) continue;
+    std::int64_t sum = 0;
+    for (const auto& row : table.rows) sum += row[i].number;
+    EXPECT_EQ(sum, totals[i].number) << table.columns[i].csv_name;
+  }
+}
+
+TEST(ReportBuilders, RegisterListsThosePaidInThePeriodWithoutUnemployed) {
+  const Company company = SmallCompany();
+  const Table by_code = BuildTable(ReportKind::kRegister, company, Order::kCode);
+  // Cy has only last period's hours; Ed is "U".
+  EXPECT_EQ((std::vector<std::string>{"A0001", "A0003", "A0004"}), Codes(by_code));
+  EXPECT_EQ((std::vector<std::int64_t>{100000, 52000, 0, 152000}), Numbers(by_code, "Gross"));
+  EXPECT_EQ((std::vector<std::int64_t>{77850, 44246, 30000, 152096}), Numbers(by_code, "NetPay"));
+  EXPECT_EQ((std::vector<std::int64_t>{0, 0, -30000, -30000}), Numbers(by_code, "Deduction6"));
+  ExpectTotalsAreSums(by_code);
+  const Table by_name = BuildTable(ReportKind::kRegister, company, Order::kName);
+  EXPECT_EQ((std::vector<std::string>{"A0001", "A0004", "A0003"}), Codes(by_name));
+  EXPECT_EQ("Adams, Bob", by_name.rows[0][1].text);
+}
+
+TEST(ReportBuilders, SummariesListEveryoneWithFiguresInTheSpanUnemployedIncluded) {
+  const Company company = SmallCompany();
+  const Table quarter = BuildTable(ReportKind::kQuarter, company, Order::kCode);
+  EXPECT_EQ((std::vector<std::string>{"A0001", "A0002", "A0003", "A0004"}), Codes(quarter));
+  EXPECT_EQ((std::vector<std::int64_t>{200000, 300000, 500000, 0, 1000000}), Numbers(quarter, "Gross"));
+  const Table year = BuildTable(ReportKind::kYear, company, Order::kCode);
+  EXPECT_EQ((std::vector<std::string>{"A0001", "A0002", "A0003", "A0004", "A0005"}), Codes(year));
+  EXPECT_EQ(2750000, Numbers(year, "Gross").back());
+  ExpectTotalsAreSums(year);
+}
+
+TEST(ReportBuilders, FederalQuarterLeavesOutNonEmployeesAndCountsThosePaid) {
+  const Company company = SmallCompany();
+  const Table table = BuildTable(ReportKind::kFederalQuarter, company, Order::kCode);
+  EXPECT_EQ((std::vector<std::string>{"A0001", "A0002", "A0003"}), Codes(table));
+  EXPECT_EQ(1000000, Numbers(table, "Wages").back());
+  EXPECT_EQ(94000, Numbers(table, "FederalTax").back());
+  EXPECT_EQ(500000, Numbers(table, "SocialSecurityWages").back());
+  EXPECT_EQ(31000, Numbers(table, "EmployerSocialSecurityTax").back());
+  EXPECT_EQ(700000, Numbers(table, "MedicareWages").back());
+  EXPECT_EQ(176300, Numbers(table, "TotalTaxes").back());
+  EXPECT_EQ("Employees paid in the quarter: 3", table.notes.front());
+  ExpectTotalsAreSums(table);
+}
+
+TEST(ReportBuilders, WageStatementsIncludeThoseWhoLeftAnd1099ListsNonEmployees) {
+  const Company company = SmallCompany();
+  const Table w2 = BuildTable(ReportKind::kWageStatements, company, Order::kCode);
+  EXPECT_EQ((std::vector<std::string>{"A0001", "A0002", "A0003", "A0005"}), Codes(w2));
+  EXPECT_EQ((std::vector<std::int64_t>{400000, 0, 1000000, 250000, 1650000}),
+            Numbers(w2, "Box3SocialSecurityWages"));
+  const Table nec = BuildTable(ReportKind::kNonEmployee, company, Order::kCode);
+  EXPECT_EQ((std::vector<std::string>{"A0004"}), Codes(nec));
+  EXPECT_EQ((std::vector<std::int64_t>{120000, 120000}), Numbers(nec, "NonEmployeePay"));
+  std::vector<std::string> csv_names;
+  for (const Column& c : nec.columns) {
+    if (c.shown != Shown::kTextOnly) csv_names.push_back(c.csv_name);
+  }
+  EXPECT_EQ((std::vector<std::string>{"EmployeeNo", "LastName", "FirstName", "NonEmployeePay"}), csv_names);
+}
+
+TEST(ReportBuilders, CostReportSumsByGroupWithAnUnassignedRow) {
+  const Company company = SmallCompany();
+  const Table table = BuildTable(ReportKind::kCost, company, Order::kCode);
+  ASSERT_EQ(11u, table.rows.size());  // ten groups and the employees without one
+  EXPECT_EQ("Administration", table.rows[0][1].text);
+  EXPECT_EQ((std::vector<std::int64_t>{100000, 52000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 152000}),
+            Numbers(table, "PeriodGross"));
+  EXPECT_EQ(107650, table.rows[0][ColumnOf(table, "PeriodTotalCost")].number);
+  EXPECT_EQ(1300000 + 24800 + 5800, table.rows[0][ColumnOf(table, "YearTotalCost")].number);
+  EXPECT_EQ(120000, table.rows[9][ColumnOf(table, "YearNonEmployeePay")].number);
+  EXPECT_EQ("No cost group", table.rows[10][1].text);
+  EXPECT_EQ(250000 + 15500 + 3625, table.rows[10][ColumnOf(table, "YearTotalCost")].number);
+  ExpectTotalsAreSums(table);
+}
+
+TEST(ReportBuilders, EmployeeListShowsActiveEmployeesOnly) {
+  Company company = SmallCompany();
+  payroll::SetAddress(company.employees[1], {"1 Main St", "Oakland", "CA", "94607"});
+  const Table table = BuildTable(ReportKind::kEmployees, company, Order::kCode);
+  EXPECT_EQ((std::vector<std::string>{"A0001", "A0002", "A0003", "A0004"}), Codes(table));
+  EXPECT_EQ("1 Main St", table.rows[0][ColumnOf(table, "Street")].text);
+  EXPECT_EQ(100000, table.rows[0][ColumnOf(table, "PayRate")].number);
+  EXPECT_FALSE(table.has_totals);
+}
+
+TEST(ReportBuilders, ReportNamesOfTheBatchForm) {
+  for (const char* name : {"register", "stubs", "month", "quarter", "year", "federal-quarter",
+                           "state-quarter", "w2", "1099", "cost", "employees"}) {
+    SCOPED_TRACE(name);
+    const std::optional<ReportKind> kind = ReportByName(name);
+    ASSERT_TRUE(kind.has_value());
+    EXPECT_STREQ(name, InfoOf(*kind).name);
+  }
+  EXPECT_FALSE(ReportByName("Register").has_value());
+}
+
+}  // namespace
+}  // namespace reports
