@@ -1,12 +1,8 @@
 #include "reports/output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
+#include "common/replace_file.h"
 #include "platform/os.h"
 #include "reports/pdf.h"
 #include "reports/stubs.h"
@@ -83,30 +79,10 @@ bool IsCompanyFile(const std::string& path, const std::string& work_file,
 }
 
 bool WriteReportFile(const std::string& path, const std::string& body, std::string& error) {
-  const std::string temporary = path + ".part";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    error = "cannot create " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::size_t written = 0;
-  while (written < body.size()) {
-    const ssize_t n = ::write(fd, body.data() + written, body.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = "cannot write " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0 || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  const int failure = common::WriteFileReplacing(path, body);
+  if (failure == 0) return true;
+  error = "cannot write " + path + ": " + platform::ErrorText(failure);
+  return false;
 }
 
 std::string DefaultReportPath(const std::string& work_file, const char* report_name,

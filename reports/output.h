@@ -39,7 +39,8 @@ bool IsCompanyFile(const std::string& path, const std::string& work_file,
                    const std::string& federal_table);
 
 // Writes body to path through a temporary file beside it, renamed over the
-// target when complete. False, with a reason, when it cannot be written.
+// target when complete (common::WriteFileReplacing). False, with a reason,
+// when it cannot be written.
 bool WriteReportFile(const std::string& path, const std::string& body, std::string& error);
 
 // The default name of a saved report: REPORTS/<company>-<report>-<YYYY-MM-DD>.<ext>,
