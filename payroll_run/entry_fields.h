@@ -43,9 +43,18 @@ int EditNumber(char mode, int column, int row, store::Real& field, std::string_v
                int& cursor);
 int EditInteger(char mode, int column, int row, store::Int16& field, std::string_view mask,
                 int& cursor);
+// Mode 'W' of a text field: prompt, then the value fitted to the input
+// positions (the mask's other characters kept).
+void DrawTextField(int column, int row, std::string_view value, std::string_view mask);
+
 template <int N>
 int EditText(char mode, int column, int row, store::ShortString<N>& field, std::string_view mask,
              int& cursor) {
+  if (mode == 'W') {
+    const std::string shown = field.str();
+    DrawTextField(column, row, shown, mask);
+    return 0;
+  }
   std::string value = field.str();
   int last_key = 0;
   screen::EditField(mode, column, row, kEntryMessageRow, common::Colors().Regular(),

@@ -147,6 +147,13 @@ char RunCommandBar(const CommandBar& bar, int highlighted) {
   }
 }
 
+bool StepToEmployee(payroll::EmployeeFiles& files, char order, payroll::Direction direction,
+                    std::int32_t& record_number, EmployeeRecord& record) {
+  // Twice round the index at most: one pass from each end.
+  const std::int32_t max_steps = 2 * (store::UsedRecCount(files.data) + 1);
+  return StepToActive(files, order, direction, max_steps, record_number, record);
+}
+
 void EnterPayData(LookupContext& context, std::int32_t record_number, EmployeeRecord& record) {
   payroll::EmployeeFiles& files = context.files;
   store::GetRec(files.data, record_number, &record);
@@ -195,9 +202,7 @@ void EmployeeLookup(char order, LookupContext& context) {
       case 'P': {
         const auto direction =
             command == 'N' ? payroll::Direction::kForward : payroll::Direction::kBackward;
-        // Twice round the index at most: one pass from each end.
-        const std::int32_t max_steps = 2 * (store::UsedRecCount(files.data) + 1);
-        if (!StepToActive(files, order, direction, max_steps, current, record)) {
+        if (!StepToEmployee(files, order, direction, current, record)) {
           store::GetRec(files.data, current, &record);
         }
         ShowEmployee(record, true, context.entry);

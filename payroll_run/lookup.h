@@ -53,6 +53,13 @@ struct LookupContext {
 // there is no such employee.
 void EmployeeLookup(char order, LookupContext& context);
 
+// Next and Previous: steps through the order's index ('C' code, 'N' name)
+// to the next employee not taken off the payroll, wrapping round either
+// end, and reads it into `record`. False (record_number unchanged, record
+// overwritten) when twice round the index found none.
+bool StepToEmployee(payroll::EmployeeFiles& files, char order, payroll::Direction direction,
+                    std::int32_t& record_number, payroll::EmployeeRecord& record);
+
 // Enter on the command bar: reads record `record_number` afresh and shows
 // it, runs the pay entry, and saves the record (re-keyed when its code or
 // name changed) or, when the entry is discarded, reads and shows it again.
