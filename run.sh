@@ -1,31 +1,66 @@
 #!/usr/bin/env bash
-# Builds the system, makes the demo company in run/ if none is there, and
-# starts the payroll run module on it in this terminal.
+# Builds the system's programs, prepares the demo folder run/ and starts the
+# control program KELB3 there, in this terminal.
 #
-# run/ then holds everything KELBWORK reads: its own copy of the program (it
-# reads KELB3.FIL, COLORS.INF and KELB3.FTX from its own folder), the demo
-# company DEMO.*, KELB3.FIL naming it and KELB3.TDY (today's date the first
-# time; afterwards the date the operator last confirmed).
+# run/ then holds the programs (KELB3 starts the modules from its own folder
+# and keeps its files beside them), the demo company DEMO.* with the federal
+# table KELB3.FTX, KELB3.FIL naming DEMO, and the demo password list
+# KELB3.PWD: REPORTS (level 1), PAYROLL (level 2), EDITOR (level 3).
+# Everything else the operator does there stays between runs; `rm -rf run`
+# starts the demo afresh. A demo company with files missing is moved aside
+# and made again.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install_deps.sh
+# The demo folder is the system's folder, whatever the environment says.
+unset KELB3_HOME
+
+echo "run.sh: checking the packages for building and running..."
+tools/install_deps.sh run
+
+echo "run.sh: building KELB3 and its modules in build/ (first time about a minute)..."
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! { cmake -S . -B build -G Ninja && cmake --build build --target KELBWORK make_demo; } >"$log" 2>&1; then
+if ! { cmake -S . -B build -G Ninja &&
+  cmake --build build --target programs make_demo make_demo_passwords; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "run.sh: the build failed" >&2
   exit 1
 fi
 bin="$PWD/build/bin"
-code=$(sed -n 's/.*kLaunchCode\[\] = "\([0-9]*\)".*/\1/p' common/launch_code.h)
+
 mkdir -p run
 cd run
-if [ ! -e DEMO.EMR ] && [ ! -e DEMO.DAT ]; then
-  "$bin/make_demo" . DEMO
+shopt -s nullglob
+company=(DEMO.EMR DEMO.DAT DEMO.IXC DEMO.IXN DEMO.STX DEMO.LTX KELB3.FTX)
+missing=()
+for file in "${company[@]}"; do
+  [ -e "$file" ] || missing+=("$file")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  left=(DEMO.*)
+  [ -e KELB3.FTX ] && left+=(KELB3.FTX)
+  if [ ${#left[@]} -gt 0 ]; then
+    aside="incomplete-demo-$(date +%Y%m%d-%H%M%S)"
+    echo "run.sh: the demo company lacks ${missing[*]}; moving what is left to run/$aside"
+    mkdir -p "$aside"
+    mv -- "${left[@]}" "$aside"/
+  fi
+  echo "run.sh: making the demo company DEMO in run/..."
+  "$bin/make_demo" . DEMO >/dev/null
 fi
-printf 'DEMO\r\n' >KELB3.FIL
-[ -e KELB3.TDY ] || printf '%s\r\n' "$(date +%m/%d/%y)" >KELB3.TDY
-cp -f "$bin/KELBWORK" ./KELBWORK
+[ -e KELB3.PWD ] || "$bin/make_demo_passwords" .
+[ -e KELB3.FIL ] || printf 'DEMO\r\n' >KELB3.FIL
+
+# Every program that was built, beside KELB3. A copy renamed into place
+# replaces a program even while an older copy of it is running.
+for program in KELB3 KELBWORK KELBEDIT COLORSET KREPORT KBACKUP KEXPORT; do
+  if [ -x "$bin/$program" ]; then
+    cp -f "$bin/$program" ".$program.new"
+    mv -f ".$program.new" "$program"
+  fi
+done
+
 rm -f "$log"
 trap - EXIT
-exec ./KELBWORK "$code"
+echo "run.sh: starting KELB3 in run/ (passwords: REPORTS level 1, PAYROLL level 2, EDITOR level 3)"
+exec ./KELB3

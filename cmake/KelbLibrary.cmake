@@ -1,6 +1,6 @@
 # kelb_library(NAME DEPS dep...): one library per folder, built from the
 # folder's *.cpp files; the folder's *_test.cpp files make NAME_test, a
-# GoogleTest binary registered with CTest.
+# GoogleTest binary registered with CTest (when KELB_TESTS is on).
 function(kelb_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -22,7 +22,7 @@ function(kelb_library name)
   add_library(${name} STATIC ${lib_sources})
   target_include_directories(${name} PUBLIC ${KELB_ROOT})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-  if(test_sources)
+  if(test_sources AND KELB_TESTS)
     add_executable(${name}_test ${test_sources})
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
     set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)

@@ -1,9 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those
-# missing (apt-get as root, or through sudo).
+# Installs the Debian packages the system needs, only those missing (apt-get
+# as root, or through sudo).
+#   tools/install_deps.sh run    building and running the programs (run.sh)
+#   tools/install_deps.sh test   that, plus what the tests need (test.sh, CI)
+# Without an argument it installs both sets.
 set -euo pipefail
+# Building and running: compiler and build tools, the terminal, password
+# hashing, PDF reports, backup archives, SQLite export.
+run_packages=(cmake ninja-build g++ libncurses-dev libcrypt-dev libhpdf-dev libarchive-dev libsqlite3-dev)
+# Tests only: GoogleTest and GMock, Google Benchmark, tmux for the
+# end-to-end tests, the sqlite3 and pdftotext tools that read outputs back.
+test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux sqlite3 poppler-utils)
+case "${1:-test}" in
+  run) wanted=("${run_packages[@]}") ;;
+  test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *)
+    echo "usage: tools/install_deps.sh [run|test]" >&2
+    exit 2
+    ;;
+esac
 need=()
-for pkg in cmake ninja-build g++ libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev tmux libcrypt-dev libhpdf-dev libarchive-dev sqlite3 poppler-utils; do
+for pkg in "${wanted[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
 done
 [ ${#need[@]} -eq 0 ] && exit 0
