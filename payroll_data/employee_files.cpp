@@ -159,8 +159,13 @@ void ScanEmployees(store::DataFile& data, const EmployeeVisitor& visitor) {
   // The count is read once: a visitor only rewrites records, never adds.
   const std::int32_t record_count = store::FileRecCount(data);
   for (std::int32_t record_number = 1; record_number < record_count; ++record_number) {
+    // A deleted record is on the free list; its link may read as status 0
+    // (a link that is a multiple of 65,536), so the list is asked first. A
+    // non-zero status is a deleted record that a stop without close kept
+    // off the list.
+    if (store::IsFreeRecord(data, record_number)) continue;
     store::GetRec(data, record_number, &record);
-    if (record.Status != 0) continue;  // a free-list link: a deleted record
+    if (record.Status != 0) continue;
     visitor(record_number, record);
   }
 }

@@ -85,7 +85,8 @@ bool CreateEmployeeFiles(EmployeeFiles& files, std::string_view work_file);
 bool AddEmployee(EmployeeFiles& files, const EmployeeRecord& record, std::int32_t& record_number);
 
 // Reads records 1 to FileRecCount - 1 in record-number order, skipping
-// deleted ones (Status not 0), and hands each record in use to the visitor.
+// deleted ones (on the free list, or Status not 0), and hands each record in
+// use to the visitor.
 // The visitor may write the record back with store::PutRec; it must not add
 // or delete records.
 using EmployeeVisitor = std::function<void(std::int32_t record_number, EmployeeRecord& record)>;

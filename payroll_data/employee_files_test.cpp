@@ -248,6 +248,30 @@ TEST_F(EmployeeFilesTest, ScanPassesOverDeletedRecordsAndKeepsUnemployed) {
   EXPECT_DOUBLE_EQ(Read(unemployed).PayRate, 12.5);
 }
 
+// Past 65,535 records a deleted record's free-list link can be a multiple
+// of 65,536, whose first two bytes read as Status 0. The scan must still pass
+// over it, in the session that deleted it and after a reopen.
+TEST_F(EmployeeFilesTest, ScanPassesOverFreeRecordsWhoseLinkReadsAsLive) {
+  EmployeeRecord record{};
+  record.EmployeeNo = Padded("9", 5);
+  // Records 1 to 65,534 stay zero (a sparse file); only the last three matter.
+  for (std::int32_t number : {65535, 65536, 65537}) store::PutRec(files_.data, number, &record);
+  store::DeleteRec(files_.data, 65536);
+  store::DeleteRec(files_.data, 65537);  // its link, 65,536, is 00 00 01 00 on disk
+  ASSERT_EQ(Read(65537).Status, 0) << "the link reads as a live status";
+  auto high_records_seen = [this] {
+    std::vector<std::int32_t> seen;
+    ScanEmployees(files_, [&](std::int32_t number, EmployeeRecord& visited) {
+      if (!visited.EmployeeNo.str().empty()) seen.push_back(number);
+    });
+    return seen;
+  };
+  EXPECT_EQ(high_records_seen(), std::vector<std::int32_t>{65535});
+  CloseEmployeeFiles(files_);
+  ASSERT_TRUE(OpenEmployeeFiles(files_, work_file_));
+  EXPECT_EQ(high_records_seen(), std::vector<std::int32_t>{65535});
+}
+
 // Keeps the screen's last row as it was while the key was awaited.
 class RowCapturingBackend : public platform::TestBackend {
  public:

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +148,134 @@ TEST_F(DataFileTest, LongNamesAreKeptCutForTheReport) {
   // The file itself carries the whole name, never the cut one.
   EXPECT_TRUE(std::filesystem::exists(name));
   EXPECT_FALSE(std::filesystem::exists(std::string(66, 'N')));
+}
+
+TEST_F(DataFileTest, EveryOperationSetsStoreOk) {
+  DataFile file;
+  MakeFile(file, "OK.DAT", kLength);
+  AddRecords(file, 2);
+  const std::vector<std::uint8_t> record = Record(1);
+  std::vector<std::uint8_t> buffer(kLength);
+  std::int32_t number = 0;
+  struct Case {
+    const char* call;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"AddRec", [&] { AddRec(file, number, record.data()); }},
+      {"GetRec", [&] { GetRec(file, 1, buffer.data()); }},
+      {"PutRec", [&] { PutRec(file, 1, record.data()); }},
+      {"DeleteRec", [&] { DeleteRec(file, 2); }},
+      {"FlushFile", [&] { FlushFile(file); }},
+      {"CloseFile", [&] { CloseFile(file); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    StoreOk = false;
+    c.run();
+    EXPECT_TRUE(StoreOk);
+  }
+}
+
+TEST_F(DataFileTest, PutRecPastTheEndGrowsTheRecordCount) {
+  DataFile file;
+  MakeFile(file, "GROW.DAT", kLength);
+  AddRecords(file, 2);
+  PutRec(file, 5, Record(5).data());
+  EXPECT_EQ(6, FileRecCount(file));
+  std::int32_t number = 0;
+  AddRec(file, number, Record(6).data());
+  EXPECT_EQ(6, number) << "record 5 was just written";
+  std::vector<std::uint8_t> record(kLength);
+  GetRec(file, 5, record.data());
+  EXPECT_EQ(Record(5), record);
+  CloseFile(file);
+}
+
+TEST_F(DataFileTest, RootFieldOfADataFileIsNotChecked) {
+  DataFile file;
+  MakeFile(file, "ROOT.DAT", kLength);
+  AddRecords(file, 1);
+  CloseFile(file);
+  std::vector<std::uint8_t> bytes = FileBytes("ROOT.DAT");
+  bytes[8] = 0x39;  // root 12345: meaningless in a data file
+  bytes[9] = 0x30;
+  WriteBytes("ROOT.DAT", bytes);
+  OpenFile(file, "ROOT.DAT", kLength);
+  EXPECT_TRUE(StoreOk);
+  EXPECT_EQ(2, FileRecCount(file));
+  CloseFile(file);
+}
+
+// Past 65,535 records a free-list link can be a multiple of 65,536, whose
+// first two bytes read as a status of 0; the free list itself tells.
+TEST_F(DataFileTest, FreeRecordsAreKnownFromTheListNotFromTheirFirstBytes) {
+  constexpr std::int32_t kLast = 65537;
+  DataFile file;
+  MakeFile(file, "BIG.DAT", kLength);
+  AddRecords(file, 3);
+  PutRec(file, kLast, Record(9).data());  // records 4..65536 stay zero (a sparse file)
+  DeleteRec(file, 65536);
+  DeleteRec(file, kLast);  // its link, 65,536, is 00 00 01 00 on disk
+  DeleteRec(file, 2);
+  std::vector<std::uint8_t> record(kLength);
+  GetRec(file, kLast, record.data());
+  ASSERT_EQ(0, record[0] | record[1]) << "the link reads as a live status";
+  auto free_records = [&file] {
+    std::vector<std::int32_t> numbers;
+    for (std::int32_t n = 0; n < FileRecCount(file); ++n) {
+      if (IsFreeRecord(file, n)) numbers.push_back(n);
+    }
+    return numbers;
+  };
+  const std::vector<std::int32_t> expected = {2, 65536, kLast};
+  EXPECT_EQ(expected, free_records()) << "kept in step by DeleteRec";
+  CloseFile(file);
+
+  OpenFile(file, "BIG.DAT", kLength);
+  EXPECT_EQ(expected, free_records()) << "walked at open";
+  std::int32_t number = 0;
+  AddRec(file, number, Record(1).data());
+  EXPECT_EQ(2, number);
+  AddRec(file, number, Record(1).data());
+  EXPECT_EQ(kLast, number);
+  EXPECT_EQ(std::vector<std::int32_t>{65536}, free_records()) << "kept in step by AddRec";
+  CloseFile(file);
+}
+
+// A header left stale by a program that stopped without closing can name a
+// record that has since been reused. The file still opens and reads; that
+// record is not taken as free, and handing it out is refused.
+TEST_F(DataFileTest, StaleFreeListHeadIsNeitherFreeNorHandedOut) {
+  DataFile file;
+  MakeFile(file, "STALE.DAT", kLength);
+  AddRecords(file, 3);
+  DeleteRec(file, 2);
+  CloseFile(file);
+  OpenFile(file, "STALE.DAT", kLength);
+  std::int32_t number = 0;
+  std::vector<std::uint8_t> live = Record(2);
+  live[2] = 5;  // a live record's first bytes: status 0, then its own data
+  AddRec(file, number, live.data());
+  ASSERT_EQ(2, number);
+  FlushFile(file);
+  {  // as if the program had stopped here: the header on disk still names 2
+
+    std::vector<std::uint8_t> bytes = FileBytes("STALE.DAT");
+    bytes[0] = 2;
+    bytes[1] = bytes[2] = bytes[3] = 0;
+    bytes[4] = 1;
+    WriteBytes("STALE.DAT", bytes);
+  }
+  DataFile again;
+  OpenFile(again, "STALE.DAT", kLength);
+  ASSERT_TRUE(StoreOk);
+  EXPECT_FALSE(IsFreeRecord(again, 2));
+  EXPECT_EXIT(AddRec(again, number, Record(4).data()), testing::ExitedWithCode(0), "");
+  EXPECT_EQ("Error 1006: File is damaged", ReportBody().at(1));
+  EXPECT_EQ("Record: 2", ReportBody().at(4));
+  CloseFile(file);
+  CloseFile(again);
 }
 
 }  // namespace

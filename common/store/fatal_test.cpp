@@ -2,10 +2,12 @@
 // the fuzz run, a forked child); the report, and the screen as a hook saw
 // it, are read back from the test's directory.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -112,7 +114,7 @@ const ReportCase kReportCases[] = {
        ::dup2(read_only, index.file.fd);
        CloseIndex(index);
      },
-     {"", "Error 6: Invalid file handle", "", "File: T.IXN", "Record: 0", "", kOccurred + "PutRec",
+     {"", "Error 101: Disk write error", "", "File: T.IXN", "Record: 0", "", kOccurred + "PutRec",
       kResultOf + "CloseIndex"}},
     {"GetRec from AddRec",
      [] {
@@ -150,6 +152,28 @@ const ReportCase kReportCases[] = {
        FindKey(index, number, key);  // the root is gone from under the handle
      },
      {"", "Error 100: Disk read error", "", "File: R.IXC", "Record: 3", "", kOccurred + "GetRec"}},
+    {"PutRec on a full disk",
+     [] {
+       std::signal(SIGXFSZ, SIG_IGN);
+       const rlimit limit{1000, 1000};
+       ::setrlimit(RLIMIT_FSIZE, &limit);
+       DataFile file;
+       MakeFile(file, "FULL.DAT", 20);
+       const std::vector<std::uint8_t> record(20, 0);
+       PutRec(file, 60, record.data());
+     },
+     {"", "Error 101: Disk write error", "", "File: FULL.DAT", "Record: 60", "",
+      kOccurred + "PutRec"}},
+    {"GetRec that the system refuses",
+     [] {
+       MakeDataFile("W.DAT", 2);
+       DataFile file;
+       OpenFile(file, "W.DAT", 20);
+       ::dup2(::open("W.DAT", O_WRONLY), file.fd);
+       std::vector<std::uint8_t> buffer(20);
+       GetRec(file, 1, buffer.data());
+     },
+     {"", "Error 100: Disk read error", "", "File: W.DAT", "Record: 1", "", kOccurred + "GetRec"}},
     {"record length differs at open",
      [] {
        DataFile file;
@@ -491,6 +515,71 @@ TEST_P(DamagedFileTest, EndsInTheReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedFileTest, testing::ValuesIn(kDamageCases));
+
+// Damage the store can see before it acts on it stops the program before
+// anything is written, rather than losing keys.
+TEST_F(FatalTest, FreeListNamingAPageOfTheTreeStopsTheSplitThatWouldReuseIt) {
+  {
+    IndexFile index;
+    MakeIndex(index, "X.IXC", 5, 0);
+    for (int i = 1; i <= 2000; ++i) {
+      char key[8];
+      std::snprintf(key, sizeof key, "K%04d", i);
+      std::string text = key;
+      AddKey(index, i, text);
+    }
+    CloseIndex(index);
+  }
+  // The leftmost leaf, page 1, is put on the free list. Its count (30) and
+  // left child (0) read as a link to page 30, so the list looks sound.
+  Patch("X.IXC", [](std::vector<std::uint8_t>& bytes) {
+    PutInt32(bytes, 0, 1);
+    PutInt32(bytes, 4, 1);
+  });
+  const std::vector<std::uint8_t> before = ReadAll("X.IXC");
+  EXPECT_EXIT(
+      {
+        IndexFile index;
+        OpenIndex(index, "X.IXC", 5, 0);
+        for (int i = 1; i <= 60; ++i) {  // enough to split the rightmost leaf
+          std::string key = "Z" + std::to_string(1000 + i);
+          AddKey(index, 5000 + i, key);
+        }
+        CloseIndex(index);
+      },
+      ExitedWithCode(0), "");
+  const std::vector<std::string> body = ReportBody();
+  ASSERT_GE(body.size(), 7u);
+  EXPECT_EQ(kDamaged, body[1]);
+  EXPECT_EQ(kOccurred + "AddKey", body[6]);
+  EXPECT_EQ(before, ReadAll("X.IXC")) << "nothing written";
+}
+
+TEST_F(FatalTest, PageBelowTheMinimumStopsTheMergeThatWouldCopyFiller) {
+  MakeSmallIndex("X.IXC");
+  // Leaf page 2 (K32..K61) cut to 20 items; deleting from its left
+  // neighbour would merge 30 of "its" items.
+  Patch("X.IXC", [](std::vector<std::uint8_t>& bytes) { bytes.at(2 * kIndexPage) = 20; });
+  const std::vector<std::uint8_t> before = ReadAll("X.IXC");
+  EXPECT_EXIT(
+      {
+        IndexFile index;
+        OpenIndex(index, "X.IXC", 5, 0);
+        std::string key = Key(5);
+        std::int32_t record_number = 0;
+        DeleteKey(index, record_number, key);
+        CloseIndex(index);
+      },
+      ExitedWithCode(0), "");
+  EXPECT_EQ((std::vector<std::string>{"", kDamaged, "", "File: X.IXC", "Record: 2", "",
+                                      kOccurred + "DeleteKey"}),
+            ReportBody());
+  const std::vector<std::uint8_t> after = ReadAll("X.IXC");
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i] != after[i]) ADD_FAILURE() << "byte " << i << " changed";
+  }
+}
 
 // Random byte changes to a sound index: every run must end normally or in
 // the report, never in a crash (a signal, or a sanitizer's non-zero exit)

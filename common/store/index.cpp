@@ -27,6 +27,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/store/fatal.h"
 #include "common/store/page_view.h"
@@ -217,13 +218,32 @@ void WriteSlot(int slot_index) {
   // The slots past the count are filler and need not be written.
   IndexFile& owner = *slot.owner;
   const std::size_t used = 5 + BytesIn(slot_index)[0] * (owner.key_length + 9u);
-  internal::PutRecStart(owner.file, slot.page_number, BytesIn(slot_index), used);
+  internal::WriteRecordStart(owner.file, slot.page_number, BytesIn(slot_index), used);
   slot.modified = false;
 }
 
-// The least recently used slot, written back when modified and made free.
+// Keeps up to two slots from being taken while another page is fetched.
+class PinnedSlots {
+ public:
+  PinnedSlots(int first, int second) {
+    State().pinned[0] = first;
+    State().pinned[1] = second;
+  }
+  ~PinnedSlots() { State().pinned[0] = State().pinned[1] = -1; }
+  PinnedSlots(const PinnedSlots&) = delete;
+  PinnedSlots& operator=(const PinnedSlots&) = delete;
+};
+
+// The least recently used slot that is not pinned, written back when
+// modified and made free.
 int TakeLeastRecentSlot() {
-  const int slot = State().use_list[0];
+  const internal::StoreState& state = State();
+  int position = 0;
+  while (state.use_list[position] == state.pinned[0] ||
+         state.use_list[position] == state.pinned[1]) {
+    ++position;
+  }
+  const int slot = state.use_list[position];
   internal::CacheSlot& victim = State().slots[slot];
   if (victim.owner != nullptr && victim.modified) WriteSlot(slot);
   Vacate(slot);
@@ -244,12 +264,16 @@ int Fetch(IndexFile& index, std::int32_t page_number) {
       const int count = std::min<int>(mapped[0], kPageItems);
       std::memcpy(bytes, mapped, 5 + static_cast<std::size_t>(count) * (index.key_length + 9u));
     } else {
-      GetRec(index.file, page_number, bytes);
+      internal::ReadRecord(index.file, page_number, bytes);
     }
     // A page from disk is checked before use (the copy, which cannot change
     // under the check): a damaged one must not steer a descent out of the
-    // file or into a loop.
-    if (!PagePossible(bytes, index.key_length, index.file.record_count)) {
+    // file or into a loop, a page on the free list is not part of the tree,
+    // and a page below the minimum (other than the root) would let a merge
+    // copy filler in as entries.
+    if (!PagePossible(bytes, index.key_length, index.file.record_count) ||
+        internal::IsFree(index.file, page_number) ||
+        (page_number == index.root ? bytes[0] == 0 : bytes[0] < kMinPageItems)) {
       internal::Damaged(index.file, page_number);
     }
     Claim(slot, index, page_number);
@@ -258,9 +282,61 @@ int Fetch(IndexFile& index, std::int32_t page_number) {
   return slot;
 }
 
+// The bytes of page `page_number` as the store sees them: the cached copy,
+// else the file's (through `scratch` when the mapping cannot serve it).
+const std::uint8_t* PageBytes(IndexFile& index, std::int32_t page_number, std::uint8_t* scratch) {
+  const int slot = FindSlot(index, page_number);
+  if (slot >= 0) return BytesIn(slot);
+  const std::uint8_t* mapped = internal::MappedRecord(index.file, page_number);
+  if (mapped != nullptr) return mapped;
+  internal::ReadRecord(index.file, page_number, scratch);
+  return scratch;
+}
+
+// Before the first free page of an open index is handed out: no page of the
+// tree may be on the free list, or a split would overwrite its keys. One
+// walk of the tree (the cache first, as the tree stands), without touching
+// the cache's use order; from then on the store keeps the two apart itself.
+void CheckFreePagesAgainstTree(IndexFile& index) {
+  internal::FileBookkeeping& kept = *index.file.bookkeeping;
+  if (kept.free_pages_checked) return;
+  kept.free_pages_checked = true;
+  if (index.root == 0) return;
+  const std::int32_t records = index.file.record_count;
+  std::vector<std::uint64_t> reached(static_cast<std::size_t>(records) / 64 + 1, 0);
+  struct Pending {
+    std::int32_t page_number;
+    int depth;
+  };
+  std::vector<Pending> pending{{index.root, 1}};
+  std::uint8_t scratch[PageSize(kMaxKeyLen)];
+  while (!pending.empty()) {
+    const Pending next = pending.back();
+    pending.pop_back();
+    const std::int32_t page_number = next.page_number;
+    if (page_number < 1 || page_number >= records || next.depth > kMaxCursorLevels) {
+      internal::Damaged(index.file, page_number);
+    }
+    std::uint64_t& word = reached[static_cast<std::size_t>(page_number) / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (page_number % 64);
+    if ((word & bit) != 0 || internal::IsFree(index.file, page_number)) {
+      internal::Damaged(index.file, page_number);
+    }
+    word |= bit;
+    const std::uint8_t* bytes = PageBytes(index, page_number, scratch);
+    if (!PagePossible(bytes, index.key_length, records)) {
+      internal::Damaged(index.file, page_number);
+    }
+    const Page page(const_cast<std::uint8_t*>(bytes), index.key_length);
+    if (page.LeftChild() == 0) continue;
+    for (int i = 0; i <= page.Count(); ++i) pending.push_back({page.ChildAfter(i), next.depth + 1});
+  }
+}
+
 // A new page for `index`, numbered as AddRec would number a record; nothing
 // reaches the disk until the page is written back.
 int NewPage(IndexFile& index, std::int32_t& page_number) {
+  if (index.file.first_free != -1) CheckFreePagesAgainstTree(index);
   const int slot = TakeLeastRecentSlot();
   page_number = internal::TakeRecordNumber(index.file);
   // A free list that hands out a page still in use is damaged.
@@ -273,7 +349,7 @@ int NewPage(IndexFile& index, std::int32_t& page_number) {
 }
 
 void ReleasePage(IndexFile& index, int slot) {
-  DeleteRec(index.file, State().slots[slot].page_number);
+  internal::FreeRecord(index.file, State().slots[slot].page_number);
   Vacate(slot);
 }
 
@@ -319,7 +395,11 @@ int Compare(const IndexFile& index, std::string_view key, std::int32_t record_nu
     std::memcpy(&mine_word, mine_key + at, 8);
     std::memcpy(&their_word, their_key + at, 8);
     if (mine_word != their_word) {
-      return __builtin_bswap64(mine_word) > __builtin_bswap64(their_word) ? 1 : -1;
+      if constexpr (std::endian::native == std::endian::little) {
+        mine_word = __builtin_bswap64(mine_word);
+        their_word = __builtin_bswap64(their_word);
+      }
+      return mine_word > their_word ? 1 : -1;
     }
   }
   for (; at < common; ++at) {
@@ -516,13 +596,22 @@ struct Deletion {
   DescentPath path;
 };
 
+// The slot of a page the current operation has fetched and not yet let go:
+// looked up without changing the use order. The fetch is only a safety net.
+int Cached(IndexFile& index, std::int32_t page_number) {
+  const int slot = FindSlot(index, page_number);
+  return slot >= 0 ? slot : Fetch(index, page_number);
+}
+
 // Q (child s of P) has fallen below 30 items: borrow from a neighbour that
 // can spare some, or merge with it.
 void Repair(Deletion& deletion, std::int32_t parent_number, std::int32_t page_number, int s) {
   IndexFile& index = deletion.index;
-  // Both fetched last, so fetching the neighbour cannot evict them.
-  const int parent_slot = Fetch(index, parent_number);
-  const int page_slot = Fetch(index, page_number);
+  // P and Q were fetched on the way down; only the neighbour is fetched
+  // here, and P and Q stay put while it is.
+  const int parent_slot = Cached(index, parent_number);
+  const int page_slot = Cached(index, page_number);
+  const PinnedSlots pinned(parent_slot, page_slot);
   Page parent = PageIn(parent_slot);
   Page page = PageIn(page_slot);
   if (parent.Count() == 0 || s < 0 || s > parent.Count()) {
@@ -610,7 +699,8 @@ void ReplaceByPredecessor(Deletion& deletion, std::int32_t page_number,
     ReplaceByPredecessor(deletion, below, parent_number, m);
     if (deletion.too_small) Repair(deletion, page_number, below, c);
   } else {
-    const int page_slot = Fetch(index, page_number);
+    const int page_slot = Cached(index, page_number);
+    const PinnedSlots pinned(page_slot, -1);
     const int parent_slot = Fetch(index, parent_number);
     Page leaf = PageIn(page_slot);
     Page parent = PageIn(parent_slot);
@@ -711,7 +801,8 @@ void OpenIndex(IndexFile& index, const std::string& name, int key_length, int du
     StoreErrorCode = 1004;
     Check(index.file, 0);
   }
-  if (!internal::HeaderIsPossible(index.file)) internal::Damaged(index.file, 0);
+  if (!internal::HeaderIsPossible(index.file, true)) internal::Damaged(index.file, 0);
+  internal::LoadFreeList(index.file);
   index.duplicates = duplicates != 0;
   index.key_length = static_cast<std::uint8_t>(key_length);
   index.root = index.file.root_page;
@@ -834,6 +925,7 @@ void PrevKey(IndexFile& index, std::int32_t& record_number, std::string& key) {
   if (index.cursor_depth != 0) {
     while (index.cursor_depth > 1 && index.path[index.cursor_depth].index == 0) {
       --index.cursor_depth;
+      Fetch(index, index.path[index.cursor_depth].page);
     }
     const CursorStep& step = index.path[index.cursor_depth];
     const Page page = PageIn(Fetch(index, step.page));

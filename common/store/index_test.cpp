@@ -488,5 +488,84 @@ TEST_F(IndexTest, TreesGrowPastFourLevels) {
   CloseIndex(index);
 }
 
+// ---- The cache's use order -------------------------------------------------
+
+// Page numbers from least to most recently used at the recent end of the
+// cache's use list; 0 for a free slot.
+std::vector<std::int32_t> RecentPages(std::size_t how_many) {
+  const std::vector<CacheSlotView> order = CacheUseOrder();
+  std::vector<std::int32_t> pages;
+  for (std::size_t i = order.size() - how_many; i < order.size(); ++i) {
+    pages.push_back(order[i].owner == nullptr ? 0 : order[i].page_number);
+  }
+  return pages;
+}
+
+// Three levels from ascending keys: every page but the last of a level
+// holds 30 items, so the leftmost pages are at the minimum.
+struct ThreeLevels {
+  std::int32_t root, left_inner, right_inner, first_leaf, second_leaf, right_first_leaf;
+};
+
+ThreeLevels MakeThreeLevels(IndexFile& index) {
+  MakeIndex(index, "USE.IXC", 5, 0);
+  for (int i = 1; i <= 2000; ++i) Add(index, i, KeyNumber(i, "K%04d"));
+  FlushIndex(index);  // every slot free, so the order below is the calls' own
+  PageView root;
+  PageView left;
+  PageView right;
+  EXPECT_TRUE(ReadPage(index, index.root, root));
+  EXPECT_TRUE(ReadPage(index, root.left_child, left));
+  EXPECT_TRUE(ReadPage(index, root.items.at(0).child, right));
+  EXPECT_EQ(1, root.count);
+  EXPECT_EQ(30, left.count);
+  EXPECT_GT(right.count, 30) << "the right inner page can lend";
+  return {index.root, root.left_child, root.items[0].child, left.left_child,
+          left.items.at(0).child, right.left_child};
+}
+
+// Deleting from the first leaf merges it with the second; the left inner
+// page falls to 29 and borrows from the right one. Each step fetches only
+// the pages it works on: the root, the left inner page, the first leaf on
+// the way down, then the second leaf (released by the merge, its slot free
+// where it stood), then the right inner page.
+TEST_F(IndexTest, RepairAboveTheLeavesFetchesOnlyTheNeighbour) {
+  IndexFile index;
+  const ThreeLevels tree = MakeThreeLevels(index);
+  std::string key = KeyNumber(5, "K%04d");
+  std::int32_t record_number = 0;
+  DeleteKey(index, record_number, key);
+  ASSERT_TRUE(StoreOk);
+  EXPECT_EQ(tree.root, index.root);
+  EXPECT_EQ((std::vector<std::int32_t>{tree.root, tree.left_inner, tree.first_leaf, 0,
+                                       tree.right_inner}),
+            RecentPages(5));
+  EXPECT_EQ(60u, PageKeys(index, tree.first_leaf).size()) << "29 + the parent's item + 30";
+  CloseIndex(index);
+}
+
+// From the first entry under the right inner page, PrevKey climbs two
+// levels to the root's item, fetching each level's page as it climbs.
+TEST_F(IndexTest, PrevKeyFetchesEachLevelAsItClimbs) {
+  IndexFile index;
+  const ThreeLevels tree = MakeThreeLevels(index);
+  PageView leaf;
+  ASSERT_TRUE(ReadPage(index, tree.right_first_leaf, leaf));
+  std::string key = leaf.items.at(0).key;
+  std::int32_t record_number = 0;
+  FindKey(index, record_number, key);
+  ASSERT_TRUE(StoreOk);
+  EXPECT_EQ((std::vector<std::int32_t>{tree.root, tree.right_inner, tree.right_first_leaf}),
+            RecentPages(3));
+  PrevKey(index, record_number, key);
+  ASSERT_TRUE(StoreOk);
+  PageView root;
+  ASSERT_TRUE(ReadPage(index, tree.root, root));
+  EXPECT_EQ(root.items.at(0).key, key);
+  EXPECT_EQ((std::vector<std::int32_t>{tree.right_first_leaf, tree.right_inner, tree.root}),
+            RecentPages(3));
+  CloseIndex(index);
+}
+
 }  // namespace
 }  // namespace store

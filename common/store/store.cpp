@@ -39,6 +39,7 @@ std::uint8_t cache_pages[kCacheSlots][PageSize(kMaxKeyLen)];
 
 void ResetState(StoreState& state) {
   std::memset(state.work_buffer, 0, sizeof state.work_buffer);
+  std::memset(cache_pages, 0, sizeof cache_pages);
   for (int i = 0; i < kCacheSlots; ++i) {
     state.slots[i].owner = nullptr;
     state.slots[i].page_number = 0;
@@ -51,6 +52,7 @@ void ResetState(StoreState& state) {
   state.outer_name = "";
   state.inner_name = "";
   state.in_error = false;
+  state.pinned[0] = state.pinned[1] = -1;
 }
 
 namespace {
@@ -82,7 +84,7 @@ int BindDescriptor(DataFile& file, int fd, int record_length) {
   if (fd < 0) return platform::PcErrorFromErrno(errno);
   file.fd = fd;
   file.record_length = static_cast<std::uint16_t>(record_length);
-  file.known_size = -1;
+  file.bookkeeping->known_size = -1;
   return 0;
 }
 
@@ -98,42 +100,67 @@ std::size_t ViewLengthFor(std::int64_t bytes) {
 }  // namespace
 
 void DropView(DataFile& file) {
-  if (file.view != nullptr) {
-    ::munmap(const_cast<std::uint8_t*>(file.view), file.view_length);
+  FileBookkeeping& kept = *file.bookkeeping;
+  if (kept.view != nullptr) {
+    ::munmap(const_cast<std::uint8_t*>(kept.view), kept.view_length);
   }
-  file.view = nullptr;
-  file.view_length = 0;
+  kept.view = nullptr;
+  kept.view_length = 0;
 }
 
 const std::uint8_t* MappedRecord(DataFile& file, std::int32_t record_number) {
-  if (record_number < 0 || file.fd < 0 || !file.can_map) return nullptr;
-  if (file.known_size < 0 || file.size_epoch != truncation_epoch) {
+  FileBookkeeping& kept = *file.bookkeeping;
+  if (record_number < 0 || file.fd < 0 || !kept.can_map) return nullptr;
+  if (kept.known_size < 0 || kept.size_epoch != truncation_epoch) {
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return nullptr;
-    file.known_size = static_cast<std::int64_t>(info.st_size);
-    file.size_epoch = truncation_epoch;
+    kept.known_size = static_cast<std::int64_t>(info.st_size);
+    kept.size_epoch = truncation_epoch;
   }
   const std::int64_t start = std::int64_t{record_number} * file.record_length;
   const std::int64_t end = start + file.record_length;
-  if (end > file.known_size) return nullptr;
-  if (static_cast<std::uint64_t>(end) > file.view_length) {
+  if (end > kept.known_size) return nullptr;
+  if (static_cast<std::uint64_t>(end) > kept.view_length) {
     DropView(file);
     const std::size_t length = ViewLengthFor(end);
     void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file.fd, 0);
     if (view == MAP_FAILED) {
-      file.can_map = false;  // pread serves this file from now on
+      kept.can_map = false;  // pread serves this file from now on
       return nullptr;
     }
-    file.view = static_cast<const std::uint8_t*>(view);
-    file.view_length = length;
+    kept.view = static_cast<const std::uint8_t*>(view);
+    kept.view_length = length;
   }
   StoreErrorCode = 0;  // as a successful record transfer leaves it
-  return file.view + start;
+  return kept.view + start;
+}
+
+bool IsFree(const DataFile& file, std::int32_t record_number) {
+  const std::vector<std::uint64_t>& bits = file.bookkeeping->free_bits;
+  const auto word = static_cast<std::size_t>(record_number) / 64;
+  return record_number >= 0 && word < bits.size() && ((bits[word] >> (record_number % 64)) & 1u);
+}
+
+void MarkFree(DataFile& file, std::int32_t record_number, bool is_free) {
+  if (record_number < 0) return;
+  std::vector<std::uint64_t>& bits = file.bookkeeping->free_bits;
+  const auto word = static_cast<std::size_t>(record_number) / 64;
+  if (word >= bits.size()) {
+    if (!is_free) return;
+    // Room for the whole file at once, so a run of deletions grows it once.
+    const std::size_t wanted = static_cast<std::size_t>(file.record_count) / 64 + 1;
+    bits.resize(wanted > word ? wanted : word + 1, 0);
+  }
+  const std::uint64_t bit = std::uint64_t{1} << (record_number % 64);
+  bits[word] = is_free ? bits[word] | bit : bits[word] & ~bit;
 }
 
 void ResetHandle(DataFile& file, const std::string& name) {
   DropView(file);
-  file.can_map = true;
+  file.bookkeeping->can_map = true;
+  file.bookkeeping->known_size = -1;
+  file.bookkeeping->free_bits.clear();
+  file.bookkeeping->free_pages_checked = false;
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
   file.name = name.substr(0, kMaxNameLength);
@@ -164,7 +191,7 @@ void WriteHeader(DataFile& file) {
   PutInt32(state.work_buffer + 8, file.root_page);
   state.work_buffer[12] = static_cast<std::uint8_t>(file.record_length & 0xFF);
   state.work_buffer[13] = static_cast<std::uint8_t>(file.record_length >> 8);
-  PutRec(file, 0, state.work_buffer);
+  WriteRecord(file, 0, state.work_buffer);
 }
 
 // Loads the header fields and the record count; the caller compares the
@@ -183,7 +210,7 @@ void ReadHeader(DataFile& file) {
       return;
     }
   }
-  GetRec(file, 0, state.work_buffer);
+  ReadRecord(file, 0, state.work_buffer);
   file.first_free = GetInt32(state.work_buffer + 0);
   file.free_count = GetInt32(state.work_buffer + 4);
   file.root_page = GetInt32(state.work_buffer + 8);
@@ -198,13 +225,40 @@ void ReadHeader(DataFile& file) {
   file.record_count = static_cast<std::int32_t>(records);
 }
 
-bool HeaderIsPossible(const DataFile& file) {
+bool HeaderIsPossible(const DataFile& file, bool is_index) {
   const std::int32_t count = file.record_count;
   const bool free_ok =
       file.first_free == -1 || (file.first_free >= 1 && file.first_free < count);
   const bool count_ok = file.free_count >= 0 && file.free_count < count;
-  const bool root_ok = file.root_page >= 0 && file.root_page < count;
+  const bool root_ok = !is_index || (file.root_page >= 0 && file.root_page < count);
   return free_ok && count_ok && root_ok;
+}
+
+namespace {
+
+// The link at the start of free record `record_number`.
+std::int32_t LinkOf(DataFile& file, std::int32_t record_number) {
+  const std::uint8_t* mapped = MappedRecord(file, record_number);
+  if (mapped != nullptr) return GetInt32(mapped);
+  StoreState& state = State();
+  ReadRecord(file, record_number, state.work_buffer);
+  return GetInt32(state.work_buffer);
+}
+
+bool LinkIsPossible(const DataFile& file, std::int32_t link) {
+  return link == -1 || (link >= 1 && link < file.record_count);
+}
+
+}  // namespace
+
+void LoadFreeList(DataFile& file) {
+  std::int32_t number = file.first_free;
+  while (number != -1 && number >= 1 && number < file.record_count && !IsFree(file, number)) {
+    const std::int32_t link = LinkOf(file, number);
+    if (!LinkIsPossible(file, link)) break;
+    MarkFree(file, number, true);
+    number = link;
+  }
 }
 
 std::int32_t TakeRecordNumber(DataFile& file) {
@@ -213,21 +267,26 @@ std::int32_t TakeRecordNumber(DataFile& file) {
     return file.record_count++;
   }
   const std::int32_t number = file.first_free;
-  if (number < 1 || number >= file.record_count) Damaged(file, number);
+  // A head the walk at open did not reach as a sound free record (a stale
+  // header naming a record since reused, a loop) may be a record in use.
+  if (number < 1 || number >= file.record_count || !IsFree(file, number)) Damaged(file, number);
   StoreState& state = State();
-  GetRec(file, number, state.work_buffer);
+  ReadRecord(file, number, state.work_buffer);
   const std::int32_t link = GetInt32(state.work_buffer);
   // A link of 0 (a live record) or beyond the file would hand out the
   // header or a record in use.
-  if (link != -1 && (link < 1 || link >= file.record_count)) Damaged(file, number);
+  if (!LinkIsPossible(file, link)) Damaged(file, number);
   file.first_free = link;
   --file.free_count;
+  MarkFree(file, number, false);
   return number;
 }
 
 }  // namespace internal
 
 using internal::State;
+
+DataFile::DataFile() : bookkeeping(std::make_unique<internal::FileBookkeeping>()) {}
 
 DataFile::~DataFile() {
   internal::DropView(*this);
@@ -285,8 +344,20 @@ void OpenFile(DataFile& file, const std::string& name, int record_length) {
     StoreErrorCode = 1003;
     Check(file, 0);
   }
-  if (!internal::HeaderIsPossible(file)) internal::Damaged(file, 0);
+  if (!internal::HeaderIsPossible(file, false)) internal::Damaged(file, 0);
+  internal::LoadFreeList(file);
 }
+
+namespace {
+
+// A commit or close that fails on the way to the disk (full, quota, I/O)
+// is a failed write of the file's records.
+std::int16_t CommitError(int errno_value) {
+  if (errno_value == ENOSPC || errno_value == EDQUOT || errno_value == EIO) return 101;
+  return static_cast<std::int16_t>(platform::PcErrorFromErrno(errno_value));
+}
+
+}  // namespace
 
 void CloseFile(DataFile& file) {
   StoreOperation operation("CloseFile");
@@ -295,33 +366,32 @@ void CloseFile(DataFile& file) {
   const int result = ::close(file.fd);
   const int saved_errno = errno;
   file.fd = -1;  // the descriptor is gone even when close reports an error
-  StoreErrorCode =
-      static_cast<std::int16_t>(result == 0 ? 0 : platform::PcErrorFromErrno(saved_errno));
+  StoreErrorCode = result == 0 ? 0 : CommitError(saved_errno);
   Check(file, 0);
+  StoreOk = true;
 }
 
 void FlushFile(DataFile& file) {
   StoreOperation operation("FlushFile");
   internal::WriteHeader(file);
   if (::fsync(file.fd) != 0) {
-    StoreErrorCode = static_cast<std::int16_t>(platform::PcErrorFromErrno(errno));
+    StoreErrorCode = CommitError(errno);
     Check(file, 0);
   }
+  StoreOk = true;
 }
 
 void AddRec(DataFile& file, std::int32_t& record_number, const void* record) {
   StoreOperation operation("AddRec");
   record_number = internal::TakeRecordNumber(file);
-  PutRec(file, record_number, record);
+  internal::WriteRecord(file, record_number, record);
+  StoreOk = true;
 }
 
 void DeleteRec(DataFile& file, std::int32_t record_number) {
   StoreOperation operation("DeleteRec");
-  internal::StoreState& state = State();
-  internal::PutInt32(state.work_buffer, file.first_free);
-  PutRec(file, record_number, state.work_buffer);
-  file.first_free = record_number;
-  ++file.free_count;
+  internal::FreeRecord(file, record_number);
+  StoreOk = true;
 }
 
 namespace {
@@ -333,6 +403,9 @@ enum class Transfer { kRead, kWrite };
 
 void TransferRecord(DataFile& file, std::int32_t record_number, void* buffer, Transfer kind,
                     std::size_t length) {
+  // Whatever the system says went wrong (a full disk, an I/O error, a bad
+  // descriptor), a transfer that did not move the whole record is a disk
+  // read or write error.
   const std::int16_t nothing_moved = kind == Transfer::kRead ? 100 : 101;
   StoreErrorCode = 0;  // positioning a descriptor cannot fail but for a negative number
   if (record_number < 0) {
@@ -349,47 +422,70 @@ void TransferRecord(DataFile& file, std::int32_t record_number, void* buffer, Tr
                               ? ::pread(file.fd, bytes + done, length - done, offset)
                               : ::pwrite(file.fd, bytes + done, length - done, offset);
     if (moved < 0 && errno == EINTR) continue;
-    if (moved < 0) {
-      StoreErrorCode = static_cast<std::int16_t>(platform::PcErrorFromErrno(errno));
-      Check(file, record_number);
-    }
     if (moved <= 0) break;
     done += static_cast<std::size_t>(moved);
     offset += moved;
   }
+  internal::FileBookkeeping& kept = *file.bookkeeping;
   // The mapping may serve what was written; a short write still grew the file.
-  if (kind == Transfer::kWrite && file.known_size >= 0 && offset > file.known_size) {
-    file.known_size = offset;
+  if (kind == Transfer::kWrite && kept.known_size >= 0 && offset > kept.known_size) {
+    kept.known_size = offset;
   }
   if (done < length) {
     StoreErrorCode = nothing_moved;
     Check(file, record_number);
+  }
+  // A record written past the end grows the file: the next AddRec must
+  // not hand out its number again.
+  if (kind == Transfer::kWrite && record_number >= file.record_count) {
+    file.record_count = record_number + 1;
   }
 }
 
 }  // namespace
 
 void GetRec(DataFile& file, std::int32_t record_number, void* buffer) {
+  internal::ReadRecord(file, record_number, buffer);
+  StoreOk = true;
+}
+
+void PutRec(DataFile& file, std::int32_t record_number, const void* record) {
+  internal::WriteRecord(file, record_number, record);
+  StoreOk = true;
+}
+
+namespace internal {
+
+void ReadRecord(DataFile& file, std::int32_t record_number, void* buffer) {
   StoreOperation operation("GetRec");
   TransferRecord(file, record_number, buffer, Transfer::kRead, file.record_length);
 }
 
-void PutRec(DataFile& file, std::int32_t record_number, const void* record) {
+void WriteRecord(DataFile& file, std::int32_t record_number, const void* record) {
   StoreOperation operation("PutRec");
   TransferRecord(file, record_number, const_cast<void*>(record), Transfer::kWrite,
                  file.record_length);
 }
 
-namespace internal {
+void FreeRecord(DataFile& file, std::int32_t record_number) {
+  StoreOperation operation("DeleteRec");
+  StoreState& state = State();
+  PutInt32(state.work_buffer, file.first_free);
+  WriteRecord(file, record_number, state.work_buffer);
+  file.first_free = record_number;
+  ++file.free_count;
+  MarkFree(file, record_number, true);
+}
 
-void PutRecStart(DataFile& file, std::int32_t record_number, const void* record,
-                 std::size_t length) {
+void WriteRecordStart(DataFile& file, std::int32_t record_number, const void* record,
+                      std::size_t length) {
   StoreOperation operation("PutRec");
+  const FileBookkeeping& kept = *file.bookkeeping;
   const std::int64_t end =
       (std::int64_t{record_number} + 1) * static_cast<std::int64_t>(file.record_length);
   // Only a record the file already holds may be written in part: a new
   // last record must reach its full length, or the file would end short.
-  if (record_number < 0 || file.known_size < end || file.size_epoch != truncation_epoch ||
+  if (record_number < 0 || kept.known_size < end || kept.size_epoch != truncation_epoch ||
       length > file.record_length) {
     length = file.record_length;
   }
@@ -399,6 +495,10 @@ void PutRecStart(DataFile& file, std::int32_t record_number, const void* record,
 }  // namespace internal
 
 std::int32_t FileRecCount(const DataFile& file) { return file.record_count; }
+
+bool IsFreeRecord(const DataFile& file, std::int32_t record_number) {
+  return internal::IsFree(file, record_number);
+}
 
 std::int32_t UsedRecCount(const DataFile& file) {
   return file.record_count - file.free_count - 1;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace store {
@@ -30,10 +31,14 @@ extern std::int16_t StoreErrorCode;
 // Called once after a fatal error has been shown, before the program stops.
 extern void (*StoreErrorHook)();
 
+namespace internal {
+struct FileBookkeeping;
+}
+
 // Handle of an open data file. The header fields are authoritative while
 // the file is open; the header record is written only by close and flush.
 struct DataFile {
-  DataFile() = default;
+  DataFile();
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
   ~DataFile();  // closes the descriptor without writing anything
@@ -46,14 +51,9 @@ struct DataFile {
   std::uint16_t record_length = 0;
   std::int32_t record_count = 0;  // header and free records included
 
-  // A read-only mapping of the file that page reads are served from when
-  // the page lies inside the bytes the file is known to hold; the store
-  // keeps these up to date. known_size < 0: not known yet.
-  const std::uint8_t* view = nullptr;
-  std::size_t view_length = 0;
-  std::int64_t known_size = -1;
-  std::uint32_t size_epoch = 0;
-  bool can_map = true;
+  // The store's own bookkeeping for the open file (the records on its free
+  // list, the read-only mapping page reads are served from); not for callers.
+  std::unique_ptr<internal::FileBookkeeping> bookkeeping;
 };
 
 struct CursorStep {
@@ -90,6 +90,10 @@ void GetRec(DataFile& file, std::int32_t record_number, void* buffer);
 void PutRec(DataFile& file, std::int32_t record_number, const void* record);
 std::int32_t FileRecCount(const DataFile& file);
 std::int32_t UsedRecCount(const DataFile& file);
+// Whether the record is on the file's free list (walked once at open, kept
+// in step by AddRec and DeleteRec). A scan over record numbers asks this:
+// a free record's link can read as a status of 0.
+bool IsFreeRecord(const DataFile& file, std::int32_t record_number);
 
 // Index files. Keys longer than the key length are cut in the caller's
 // variable first. duplicates: 0 unique keys, non-zero duplicates allowed.

@@ -4,9 +4,11 @@
 #ifndef COMMON_STORE_STORE_INTERNAL_H_
 #define COMMON_STORE_STORE_INTERNAL_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/store/store.h"
 
@@ -18,6 +20,27 @@ constexpr int kMaxNameLength = 66;     // file names kept for the report
 constexpr int kMaxOperationName = 40;  // operation names kept for the report
 constexpr int kNameStackSize = 64;     // deeper nesting keeps only the count
 constexpr int kSlotBuckets = 64;       // hash chains over the cache slots
+
+// What the store keeps about an open file beyond its header fields.
+struct FileBookkeeping {
+  // A read-only mapping of the file that page reads are served from when
+  // the page lies inside the bytes the file is known to hold.
+  // known_size < 0: not known yet.
+  const std::uint8_t* view = nullptr;
+  std::size_t view_length = 0;
+  std::int64_t known_size = -1;
+  std::uint32_t size_epoch = 0;
+  bool can_map = true;
+  // The records on the free list, one bit each (records past the bits are
+  // not free): filled by one walk of the list at open, kept in step by
+  // taking and freeing records. A deleted record's link may read as a
+  // status of 0, so scans ask here.
+  std::vector<std::uint64_t> free_bits;
+  // Index files: whether the free pages have been checked against the tree
+  // since the file was opened. A page both free and in the tree would be
+  // handed out by the next split and its keys overwritten.
+  bool free_pages_checked = false;
+};
 
 // An item taken out of a page (the item carried up by a split): room for
 // 25 key characters whatever the index's key length.
@@ -56,6 +79,10 @@ struct StoreState {
   const char* inner_name;  // operation entered last below depth 1
   const char* name_stack[kNameStackSize + 1];  // [d] = operation at depth d
   bool in_error;
+
+  // Slots (0-based, -1 none) that taking the least recently used slot must
+  // pass over: pages an algorithm still works on while it fetches another.
+  int pinned[2];
 };
 
 // What InitStore does to the state: empty cache, use list 1..31, no names.
@@ -67,6 +94,7 @@ constexpr StoreState InitialState() {
   for (std::int8_t& first : state.bucket_first) first = -1;
   state.outer_name = "";
   state.inner_name = "";
+  state.pinned[0] = state.pinned[1] = -1;
   return state;
 }
 
@@ -94,21 +122,37 @@ int OpenBound(DataFile& file, const std::string& name, int record_length);
 // Header record 0 from/to the handle through the work buffer.
 void WriteHeader(DataFile& file);
 void ReadHeader(DataFile& file);
-// True when the header fields loaded from disk can describe this file.
-bool HeaderIsPossible(const DataFile& file);
+// True when the header fields loaded from disk can describe this file. The
+// root field means something only in an index file.
+bool HeaderIsPossible(const DataFile& file, bool is_index);
+// One walk of the free list at open, marking the records on it free. It
+// stops at a link that leaves the file or comes back to a record already
+// walked: the record holding it is not marked, so taking it later is
+// refused as damage rather than handing out a record that may be in use.
+void LoadFreeList(DataFile& file);
+// Whether record `record_number` is on the file's free list.
+bool IsFree(const DataFile& file, std::int32_t record_number);
+void MarkFree(DataFile& file, std::int32_t record_number, bool is_free);
 // Record `record_number` of `file` inside its read-only mapping, or nullptr
 // when the mapping cannot serve it (not yet written, past the end, no
-// mapping possible): the caller then reads with GetRec, which reports.
+// mapping possible): the caller then reads with ReadRecord, which reports.
 const std::uint8_t* MappedRecord(DataFile& file, std::int32_t record_number);
 // Releases the file's mapping, if any.
 void DropView(DataFile& file);
-// PutRec for a record whose bytes past `length` are filler: only the first
-// `length` bytes are written when the file already holds the whole record,
-// else the whole record, as PutRec does. Errors are reported as PutRec's.
-void PutRecStart(DataFile& file, std::int32_t record_number, const void* record,
-                 std::size_t length);
+// GetRec, PutRec and DeleteRec as steps inside another operation: the same
+// names in the report, the same fatal errors, but StoreOk is left to the
+// operation that called them.
+void ReadRecord(DataFile& file, std::int32_t record_number, void* buffer);
+void WriteRecord(DataFile& file, std::int32_t record_number, const void* record);
+void FreeRecord(DataFile& file, std::int32_t record_number);
+// WriteRecord for a record whose bytes past `length` are filler: only the
+// first `length` bytes are written when the file already holds the whole
+// record, else the whole record. Errors are reported as PutRec's.
+void WriteRecordStart(DataFile& file, std::int32_t record_number, const void* record,
+                      std::size_t length);
 // Takes a record number as AddRec does (free list first, else the end),
-// without writing the record.
+// without writing the record. A free-list head that is not on the list as
+// walked is damage.
 std::int32_t TakeRecordNumber(DataFile& file);
 
 }  // namespace store::internal
