@@ -6,6 +6,7 @@
 //
 //   storetool info FILE RECLEN        header, record count, free list
 //   storetool check FILE KEYLEN DUPS  every broken index invariant; exit 1 if any
+//   storetool checkcompany W          W.DAT against its free list, W.IXC and W.IXN
 //   storetool dump FILE KEYLEN        every page: number, count, left child, items
 //   storetool apply SCRIPT            run store calls, one per line, print outcomes
 //
@@ -37,9 +38,12 @@
 #include "common/store/index_check.h"
 #include "common/store/store.h"
 #include "platform/console.h"
+#include "tools/storetool_company.h"
 #include "platform/os.h"
 
 namespace {
+
+using store::Quoted;
 
 constexpr int kExitSound = 0;
 constexpr int kExitProblems = 1;
@@ -48,6 +52,7 @@ constexpr int kExitUsage = 2;
 void PrintUsage() {
   std::cerr << "usage: storetool info FILE RECLEN\n"
                "       storetool check FILE KEYLEN DUPS\n"
+               "       storetool checkcompany W\n"
                "       storetool dump FILE KEYLEN\n"
                "       storetool apply SCRIPT\n"
                "DUPS is 0 for unique keys, 1 when duplicates are allowed.\n";
@@ -59,27 +64,6 @@ std::optional<std::int32_t> ParseNumber(std::string_view text) {
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || ptr != end || text.empty()) return std::nullopt;
   return value;
-}
-
-// Keys and record texts are printed quoted as a script writes them: a quote
-// or backslash escaped, anything unprintable as \xNN; so trailing blanks show.
-std::string Quoted(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out = "\"";
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 void PrintHeader(const store::RawStoreFile& file) {
@@ -133,6 +117,18 @@ int Check(const std::string& name, int key_length, bool duplicates) {
   }
   std::cout << report.problems.size() << " problem(s) in " << name << "\n";
   return kExitProblems;
+}
+
+int CheckCompany(const std::string& work_file) {
+  const storetool::CompanyCheckReport report = storetool::CheckCompanyFiles(work_file);
+  for (const std::string& problem : report.problems) std::cout << "problem: " << problem << "\n";
+  if (!report.problems.empty()) {
+    std::cout << report.problems.size() << " problem(s) in the files of " << work_file << "\n";
+    return kExitProblems;
+  }
+  std::cout << "sound: " << report.employees << " employees, each once in both indexes; "
+            << report.free_records << " free records\n";
+  return kExitSound;
 }
 
 int Dump(const std::string& name, int key_length) {
@@ -517,6 +513,7 @@ int main(int argc, char** argv) {
   if (args.size() == 4 && args[0] == "check" && number(2) && number(3)) {
     return Check(args[1], *number(2), *number(3) != 0);
   }
+  if (args.size() == 2 && args[0] == "checkcompany") return CheckCompany(args[1]);
   if (args.size() == 3 && args[0] == "dump" && number(2)) return Dump(args[1], *number(2));
   if (args.size() == 2 && args[0] == "apply") return Apply(args[1]);
   PrintUsage();

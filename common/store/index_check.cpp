@@ -19,22 +19,6 @@ std::int32_t ReadInt32(const std::uint8_t* p) {
                                    (static_cast<std::uint32_t>(p[3]) << 24));
 }
 
-std::string Quoted(const std::string& key) {
-  std::string out = "\"";
-  for (char c : key) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
-      static const char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::string DescribeEntry(const IndexEntry& entry) {
   return "(" + std::to_string(entry.record_number) + ", " + Quoted(entry.key) + ")";
 }
@@ -172,6 +156,25 @@ class TreeWalk {
 };
 
 }  // namespace
+
+std::string Quoted(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
 
 std::optional<RawStoreFile> RawStoreFile::Load(const std::string& name, int record_length,
                                                std::string* error) {

@@ -9,9 +9,15 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace store {
+
+// Text as the tools print keys and records: in double quotes, a quote or
+// backslash escaped, any byte outside printable ASCII as \xNN, so trailing
+// blanks and control bytes show. Store scripts read the same form back.
+std::string Quoted(std::string_view text);
 
 // Header fields of record 0 (data and index files alike):
 //   offset width  meaning
