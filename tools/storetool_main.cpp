@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "common/store/index_check.h"
+#include "common/store/int_codec.h"
 #include "common/store/store.h"
 #include "platform/console.h"
 #include "tools/storetool_company.h"
@@ -149,9 +150,7 @@ int Dump(const std::string& name, int key_length) {
   const std::set<std::int32_t> free_pages(free_list.records.begin(), free_list.records.end());
   for (std::int32_t page = 1; page < file->record_count(); ++page) {
     if (free_pages.count(page) != 0) {
-      const std::uint8_t* b = file->Record(page);
-      const auto link = static_cast<std::int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) |
-                                                  (static_cast<std::uint32_t>(b[3]) << 24));
+      const std::int32_t link = store::GetInt32(file->Record(page));
       std::cout << "page " << page << ": free, link " << link << "\n";
       continue;
     }

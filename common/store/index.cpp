@@ -1,367 +1,35 @@
-// Index files of the record store: B-trees of order 30 over fixed-length
-// pages, fetched through one least-recently-used write-back cache of 31
-// pages shared by every open index. Cached pages are kept byte for byte as
-// on disk, so a page moves in and out with one copy.
+// Index files of the record store: B-trees of order 30 over the pages of
+// page.h, fetched through the shared page cache (page_cache.h). Each open
+// index carries a cursor, the path from the root to the current entry.
 //
-// Index file layout: a data file whose record length is the page size
-// (L + 9) * 60 + 5 for key length L. Record 0 is the data-file header with
-// the root page (0 when empty) in its third field; freed pages join the
-// file's free list. Every other record is a page, little-endian:
-//   offset                 width  meaning
-//        0                     1  item count, 0..60
-//        1                     4  left child page (keys before item 1; 0 in a leaf)
-//        5 + (i-1)*(L+9)       4  item i (1..60): data record number
-//        9 + (i-1)*(L+9)       4  item i: child page (keys after it; 0 in a leaf)
-//       13 + (i-1)*(L+9)   L + 1  item i: key length byte, then L characters
-// Slots past the count and key characters past the length are filler.
-//
-// Every page read from disk is checked before use (count, key lengths,
-// children inside the file), and every descent refuses a path longer than
-// the cursor has room for or one that comes back to a page already on it,
-// so a damaged file ends in the damaged-file error rather than a crash or a
-// loop.
-#include <unistd.h>
-
-#include <algorithm>
+// Every page read from disk is checked before use (page_cache.h), and every
+// descent refuses a path longer than the cursor has room for or one that
+// comes back to a page already on it, so a damaged file ends in the
+// damaged-file error rather than a crash or a loop.
 #include <bit>
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/store/fatal.h"
-#include "common/store/page_view.h"
+#include "common/store/page.h"
+#include "common/store/page_cache.h"
 #include "common/store/store.h"
 #include "common/store/store_internal.h"
 
 namespace store {
 
+using internal::Cached;
+using internal::Fetch;
+using internal::MarkModified;
 using internal::MemItem;
-using internal::State;
+using internal::NewPage;
+using internal::Page;
+using internal::PageIn;
+using internal::PinnedSlots;
+using internal::ReleasePage;
 
 namespace {
-
-// Little-endian on disk. On a little-endian machine one plain move does;
-// the byte loops are not always merged into one by the compiler.
-void PutInt32(std::uint8_t* at, std::int32_t value) {
-  auto bits = static_cast<std::uint32_t>(value);
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(at, &bits, 4);
-  } else {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-  }
-}
-
-std::int32_t GetInt32(const std::uint8_t* at) {
-  std::uint32_t bits = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&bits, at, 4);
-  } else {
-    for (int i = 3; i >= 0; --i) bits = (bits << 8) | at[i];
-  }
-  return static_cast<std::int32_t>(bits);
-}
-
-// A page image (cached or read from disk) seen through the index's key
-// length. Items are numbered 1..60 as on disk; only 1..count are meaningful.
-class Page {
- public:
-  Page(std::uint8_t* bytes, int key_length)
-      : bytes_(bytes), key_length_(key_length), stride_(key_length + 9) {}
-
-  int Count() const { return bytes_[0]; }
-  void SetCount(int count) { bytes_[0] = static_cast<std::uint8_t>(count); }
-  std::int32_t LeftChild() const { return GetInt32(bytes_ + 1); }
-  void SetLeftChild(std::int32_t page_number) { PutInt32(bytes_ + 1, page_number); }
-
-  std::int32_t RecordNumber(int i) const { return GetInt32(At(i)); }
-  std::int32_t Child(int i) const { return GetInt32(At(i) + 4); }
-  void SetChild(int i, std::int32_t page_number) { PutInt32(At(i) + 4, page_number); }
-  // Pages from disk have been checked, but a damaged tree can make the
-  // repairs count in filler items: a length byte never reaches past the key.
-  std::string_view Key(int i) const {
-    const std::uint8_t* at = At(i);
-    return std::string_view(reinterpret_cast<const char*>(at + 9), KeyLength(at));
-  }
-  // The page below the keys after item i; the left child for i = 0.
-  std::int32_t ChildAfter(int i) const { return i == 0 ? LeftChild() : Child(i); }
-
-  MemItem Item(int i) const {
-    const std::uint8_t* at = At(i);
-    MemItem item{};
-    item.record_number = GetInt32(at);
-    item.child = GetInt32(at + 4);
-    item.key_length = static_cast<std::uint8_t>(KeyLength(at));
-    std::memcpy(item.key, at + 9, static_cast<std::size_t>(key_length_));
-    return item;
-  }
-  void SetItem(int i, const MemItem& item) {
-    std::uint8_t* at = At(i);
-    PutInt32(at, item.record_number);
-    PutInt32(at + 4, item.child);
-    at[8] = item.key_length;
-    std::memcpy(at + 9, item.key, static_cast<std::size_t>(key_length_));
-  }
-  // Items from..from+n-1 of another page (of the same index) to to..to+n-1.
-  void CopyItems(int to, const Page& from, int from_index, int n) {
-    if (n > 0) std::memcpy(At(to), from.At(from_index), Bytes(n));
-  }
-  void CopyItem(int to, const Page& from, int from_index) { CopyItems(to, from, from_index, 1); }
-  // Items first..last of this page moved to start at `to`; they may overlap.
-  void MoveItems(int first, int last, int to) {
-    if (last >= first) std::memmove(At(to), At(first), Bytes(last - first + 1));
-  }
-
- private:
-  std::uint8_t* At(int i) const { return bytes_ + 5 + (i - 1) * stride_; }
-  int KeyLength(const std::uint8_t* at) const { return std::min<int>(at[8], key_length_); }
-  std::size_t Bytes(int n) const { return static_cast<std::size_t>(n * stride_); }
-
-  std::uint8_t* bytes_;
-  int key_length_;
-  int stride_;
-};
-
-// Whether a page image can be used: count, key lengths and, given the
-// file's record count (records > 0), children: a leaf has none at all, an
-// inner page one everywhere, inside the file.
-bool PagePossible(const std::uint8_t* bytes, int key_length, std::int32_t records) {
-  if (key_length < 1 || key_length > kMaxKeyLen || bytes[0] > kPageItems) return false;
-  const int count = bytes[0];
-  const int stride = key_length + 9;
-  const bool check_children = records > 0;
-  // Unsigned, so one comparison rejects both 0 and pages past the end.
-  const auto inside = [records](std::int32_t child) {
-    return static_cast<std::uint32_t>(child) - 1u < static_cast<std::uint32_t>(records) - 1u;
-  };
-  const std::int32_t left_child = GetInt32(bytes + 1);
-  const bool is_leaf = left_child == 0;
-  if (check_children && !is_leaf && !inside(left_child)) return false;
-  // One loop per kind of page keeps the per-item test short.
-  const std::uint8_t* at = bytes + 5;
-  if (!check_children) {
-    for (int i = 1; i <= count; ++i, at += stride) {
-      if (at[8] > key_length) return false;
-    }
-  } else if (is_leaf) {
-    for (int i = 1; i <= count; ++i, at += stride) {
-      if (at[8] > key_length || GetInt32(at + 4) != 0) return false;
-    }
-  } else {
-    for (int i = 1; i <= count; ++i, at += stride) {
-      if (at[8] > key_length || !inside(GetInt32(at + 4))) return false;
-    }
-  }
-  return true;
-}
-
-// ---- The page cache ---------------------------------------------------
-
-std::uint8_t* BytesIn(int slot) { return internal::cache_pages[slot]; }
-Page PageIn(int slot) { return Page(BytesIn(slot), State().slots[slot].owner->key_length); }
-void MarkModified(int slot) { State().slots[slot].modified = true; }
-
-int BucketOf(const IndexFile* owner, std::int32_t page_number) {
-  const std::uint64_t mixed =
-      (reinterpret_cast<std::uintptr_t>(owner) ^ static_cast<std::uint32_t>(page_number)) *
-      0x9E3779B97F4A7C15u;
-  return static_cast<int>(mixed >> 58);  // 64 buckets
-}
-
-int FindSlot(const IndexFile& index, std::int32_t page_number) {
-  const internal::StoreState& state = State();
-  int slot = state.bucket_first[BucketOf(&index, page_number)];
-  while (slot >= 0 && (state.slots[slot].owner != &index ||
-                       state.slots[slot].page_number != page_number)) {
-    slot = state.bucket_next[slot];
-  }
-  return slot;
-}
-
-// Gives a free slot to page `page_number` of `index`.
-void Claim(int slot, IndexFile& index, std::int32_t page_number) {
-  internal::StoreState& state = State();
-  state.slots[slot].owner = &index;
-  state.slots[slot].page_number = page_number;
-  state.slots[slot].modified = false;
-  std::int8_t& first = state.bucket_first[BucketOf(&index, page_number)];
-  state.bucket_next[slot] = first;
-  first = static_cast<std::int8_t>(slot);
-}
-
-// Makes a slot free, unwritten.
-void Vacate(int slot) {
-  internal::StoreState& state = State();
-  internal::CacheSlot& vacated = state.slots[slot];
-  if (vacated.owner != nullptr) {
-    std::int8_t* link = &state.bucket_first[BucketOf(vacated.owner, vacated.page_number)];
-    while (*link != slot) link = &state.bucket_next[*link];
-    *link = state.bucket_next[slot];
-  }
-  vacated.owner = nullptr;
-  vacated.modified = false;
-}
-
-// Moves a slot to the most recently used end of the use list. Slots in use
-// again are mostly recent ones, so the search starts at that end; a slot
-// just taken for a page read is the least recent one.
-void Touch(int slot) {
-  std::uint8_t* use = State().use_list;
-  int at = use[0] == slot ? 0 : kCacheSlots - 1;
-  while (use[at] != slot) --at;
-  for (; at < kCacheSlots - 1; ++at) use[at] = use[at + 1];
-  use[kCacheSlots - 1] = static_cast<std::uint8_t>(slot);
-}
-
-void WriteSlot(int slot_index) {
-  internal::CacheSlot& slot = State().slots[slot_index];
-  // The slots past the count are filler and need not be written.
-  IndexFile& owner = *slot.owner;
-  const std::size_t used = 5 + BytesIn(slot_index)[0] * (owner.key_length + 9u);
-  internal::WriteRecordStart(owner.file, slot.page_number, BytesIn(slot_index), used);
-  slot.modified = false;
-}
-
-// Keeps up to two slots from being taken while another page is fetched.
-class PinnedSlots {
- public:
-  PinnedSlots(int first, int second) {
-    State().pinned[0] = first;
-    State().pinned[1] = second;
-  }
-  ~PinnedSlots() { State().pinned[0] = State().pinned[1] = -1; }
-  PinnedSlots(const PinnedSlots&) = delete;
-  PinnedSlots& operator=(const PinnedSlots&) = delete;
-};
-
-// The least recently used slot that is not pinned, written back when
-// modified and made free.
-int TakeLeastRecentSlot() {
-  const internal::StoreState& state = State();
-  int position = 0;
-  while (state.use_list[position] == state.pinned[0] ||
-         state.use_list[position] == state.pinned[1]) {
-    ++position;
-  }
-  const int slot = state.use_list[position];
-  internal::CacheSlot& victim = State().slots[slot];
-  if (victim.owner != nullptr && victim.modified) WriteSlot(slot);
-  Vacate(slot);
-  return slot;
-}
-
-int Fetch(IndexFile& index, std::int32_t page_number) {
-  if (page_number < 1 || page_number >= index.file.record_count) {
-    internal::Damaged(index.file, page_number);
-  }
-  int slot = FindSlot(index, page_number);
-  if (slot < 0) {
-    slot = TakeLeastRecentSlot();
-    std::uint8_t* bytes = BytesIn(slot);
-    const std::uint8_t* mapped = internal::MappedRecord(index.file, page_number);
-    if (mapped != nullptr) {
-      // The slots past the count are filler: only the items in use are copied.
-      const int count = std::min<int>(mapped[0], kPageItems);
-      std::memcpy(bytes, mapped, 5 + static_cast<std::size_t>(count) * (index.key_length + 9u));
-    } else {
-      internal::ReadRecord(index.file, page_number, bytes);
-    }
-    // A page from disk is checked before use (the copy, which cannot change
-    // under the check): a damaged one must not steer a descent out of the
-    // file or into a loop, a page on the free list is not part of the tree,
-    // and a page below the minimum (other than the root) would let a merge
-    // copy filler in as entries.
-    if (!PagePossible(bytes, index.key_length, index.file.record_count) ||
-        internal::IsFree(index.file, page_number) ||
-        (page_number == index.root ? bytes[0] == 0 : bytes[0] < kMinPageItems)) {
-      internal::Damaged(index.file, page_number);
-    }
-    Claim(slot, index, page_number);
-  }
-  Touch(slot);
-  return slot;
-}
-
-// The bytes of page `page_number` as the store sees them: the cached copy,
-// else the file's (through `scratch` when the mapping cannot serve it).
-const std::uint8_t* PageBytes(IndexFile& index, std::int32_t page_number, std::uint8_t* scratch) {
-  const int slot = FindSlot(index, page_number);
-  if (slot >= 0) return BytesIn(slot);
-  const std::uint8_t* mapped = internal::MappedRecord(index.file, page_number);
-  if (mapped != nullptr) return mapped;
-  internal::ReadRecord(index.file, page_number, scratch);
-  return scratch;
-}
-
-// Before the first free page of an open index is handed out: no page of the
-// tree may be on the free list, or a split would overwrite its keys. One
-// walk of the tree (the cache first, as the tree stands), without touching
-// the cache's use order; from then on the store keeps the two apart itself.
-void CheckFreePagesAgainstTree(IndexFile& index) {
-  internal::FileBookkeeping& kept = *index.file.bookkeeping;
-  if (kept.free_pages_checked) return;
-  kept.free_pages_checked = true;
-  if (index.root == 0) return;
-  const std::int32_t records = index.file.record_count;
-  std::vector<std::uint64_t> reached(static_cast<std::size_t>(records) / 64 + 1, 0);
-  struct Pending {
-    std::int32_t page_number;
-    int depth;
-  };
-  std::vector<Pending> pending{{index.root, 1}};
-  std::uint8_t scratch[PageSize(kMaxKeyLen)];
-  while (!pending.empty()) {
-    const Pending next = pending.back();
-    pending.pop_back();
-    const std::int32_t page_number = next.page_number;
-    if (page_number < 1 || page_number >= records || next.depth > kMaxCursorLevels) {
-      internal::Damaged(index.file, page_number);
-    }
-    std::uint64_t& word = reached[static_cast<std::size_t>(page_number) / 64];
-    const std::uint64_t bit = std::uint64_t{1} << (page_number % 64);
-    if ((word & bit) != 0 || internal::IsFree(index.file, page_number)) {
-      internal::Damaged(index.file, page_number);
-    }
-    word |= bit;
-    const std::uint8_t* bytes = PageBytes(index, page_number, scratch);
-    if (!PagePossible(bytes, index.key_length, records)) {
-      internal::Damaged(index.file, page_number);
-    }
-    const Page page(const_cast<std::uint8_t*>(bytes), index.key_length);
-    if (page.LeftChild() == 0) continue;
-    for (int i = 0; i <= page.Count(); ++i) pending.push_back({page.ChildAfter(i), next.depth + 1});
-  }
-}
-
-// A new page for `index`, numbered as AddRec would number a record; nothing
-// reaches the disk until the page is written back.
-int NewPage(IndexFile& index, std::int32_t& page_number) {
-  if (index.file.first_free != -1) CheckFreePagesAgainstTree(index);
-  const int slot = TakeLeastRecentSlot();
-  page_number = internal::TakeRecordNumber(index.file);
-  // A free list that hands out a page still in use is damaged.
-  if (FindSlot(index, page_number) >= 0) internal::Damaged(index.file, page_number);
-  Claim(slot, index, page_number);
-  PageIn(slot).SetCount(0);
-  PageIn(slot).SetLeftChild(0);
-  Touch(slot);
-  return slot;
-}
-
-void ReleasePage(IndexFile& index, int slot) {
-  internal::FreeRecord(index.file, State().slots[slot].page_number);
-  Vacate(slot);
-}
-
-// Drops every cached page of `index`; writes the modified ones when asked.
-void DropPages(IndexFile& index, bool write_modified) {
-  for (int slot_index = 0; slot_index < kCacheSlots; ++slot_index) {
-    internal::CacheSlot& slot = State().slots[slot_index];
-    if (slot.owner != &index) continue;
-    if (write_modified && slot.modified) WriteSlot(slot_index);
-    Vacate(slot_index);
-  }
-}
 
 // ---- Keys and items ----------------------------------------------------
 
@@ -596,13 +264,6 @@ struct Deletion {
   DescentPath path;
 };
 
-// The slot of a page the current operation has fetched and not yet let go:
-// looked up without changing the use order. The fetch is only a safety net.
-int Cached(IndexFile& index, std::int32_t page_number) {
-  const int slot = FindSlot(index, page_number);
-  return slot >= 0 ? slot : Fetch(index, page_number);
-}
-
 // Q (child s of P) has fallen below 30 items: borrow from a neighbour that
 // can spare some, or merge with it.
 void Repair(Deletion& deletion, std::int32_t parent_number, std::int32_t page_number, int s) {
@@ -755,7 +416,7 @@ int PageSizeFor(int key_length) {
 }
 
 void ResetIndex(IndexFile& index, const std::string& name) {
-  DropPages(index, false);
+  internal::DropPages(index, false);
   internal::ResetHandle(index.file, name);
   index.duplicates = false;
   index.key_length = 0;
@@ -770,7 +431,7 @@ void CheckKeyLength(const IndexFile& index, int key_length) {
 
 }  // namespace
 
-IndexFile::~IndexFile() { DropPages(*this, false); }
+IndexFile::~IndexFile() { internal::DropPages(*this, false); }
 
 void MakeIndex(IndexFile& index, const std::string& name, int key_length, int duplicates) {
   StoreOperation operation("MakeIndex");
@@ -811,14 +472,14 @@ void OpenIndex(IndexFile& index, const std::string& name, int key_length, int du
 
 void CloseIndex(IndexFile& index) {
   StoreOperation operation("CloseIndex");
-  DropPages(index, true);
+  internal::DropPages(index, true);
   index.file.root_page = index.root;
   CloseFile(index.file);
 }
 
 void FlushIndex(IndexFile& index) {
   StoreOperation operation("FlushIndex");
-  DropPages(index, true);
+  internal::DropPages(index, true);
   index.file.root_page = index.root;
   FlushFile(index.file);
 }
@@ -936,68 +597,6 @@ void PrevKey(IndexFile& index, std::int32_t& record_number, std::string& key) {
     }
   }
   StoreOk = index.cursor_depth != 0;
-}
-
-// ---- Inspection ----------------------------------------------------------
-
-namespace {
-
-void ViewOf(const Page& page, PageView& view) {
-  view.count = page.Count();
-  view.left_child = page.LeftChild();
-  view.items.clear();
-  for (int i = 1; i <= page.Count(); ++i) {
-    view.items.push_back({page.RecordNumber(i), page.Child(i), std::string(page.Key(i))});
-  }
-}
-
-}  // namespace
-
-bool DecodePage(const std::uint8_t* bytes, int key_length, PageView& view) {
-  if (!PagePossible(bytes, key_length, 0)) return false;
-  // The view only reads the page.
-  ViewOf(Page(const_cast<std::uint8_t*>(bytes), key_length), view);
-  return true;
-}
-
-bool ReadPage(const IndexFile& index, std::int32_t page_number, PageView& view) {
-  const int slot = FindSlot(index, page_number);
-  if (slot >= 0) {
-    ViewOf(PageIn(slot), view);
-    return true;
-  }
-  const int page_size = PageSizeFor(index.key_length);
-  if (index.file.fd < 0 || page_size == 0 || page_number < 1) return false;
-  std::uint8_t bytes[PageSize(kMaxKeyLen)];
-  const off_t offset = static_cast<off_t>(page_number) * page_size;
-  if (::pread(index.file.fd, bytes, static_cast<std::size_t>(page_size), offset) != page_size) {
-    return false;
-  }
-  return DecodePage(bytes, index.key_length, view);
-}
-
-std::vector<CacheSlotView> CacheUseOrder() {
-  std::vector<CacheSlotView> order;
-  for (int position = 0; position < kCacheSlots; ++position) {
-    const int slot = State().use_list[position];
-    const internal::CacheSlot& cached = State().slots[slot];
-    order.push_back({slot + 1, cached.owner, cached.page_number, cached.modified});
-  }
-  return order;
-}
-
-int CachedPageCount(const IndexFile& index) {
-  int count = 0;
-  for (const internal::CacheSlot& slot : State().slots) count += slot.owner == &index;
-  return count;
-}
-
-int ModifiedPageCount(const IndexFile& index) {
-  int count = 0;
-  for (const internal::CacheSlot& slot : State().slots) {
-    count += slot.owner == &index && slot.modified;
-  }
-  return count;
 }
 
 }  // namespace store

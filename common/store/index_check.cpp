@@ -6,18 +6,12 @@
 #include <set>
 #include <sstream>
 
+#include "common/store/int_codec.h"
 #include "common/store/store.h"
 #include "platform/os.h"
 
 namespace store {
 namespace {
-
-std::int32_t ReadInt32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) |
-                                   (static_cast<std::uint32_t>(p[1]) << 8) |
-                                   (static_cast<std::uint32_t>(p[2]) << 16) |
-                                   (static_cast<std::uint32_t>(p[3]) << 24));
-}
 
 std::string DescribeEntry(const IndexEntry& entry) {
   return "(" + std::to_string(entry.record_number) + ", " + Quoted(entry.key) + ")";
@@ -204,10 +198,10 @@ std::optional<RawStoreFile> RawStoreFile::Load(const std::string& name, int reco
   const std::size_t whole = file.bytes_.size() / static_cast<std::size_t>(record_length);
   file.record_count_ = static_cast<std::int32_t>(std::min<std::size_t>(whole, INT32_MAX));
   const std::uint8_t* p = file.bytes_.data();
-  file.header_.first_free = ReadInt32(p);
-  file.header_.free_count = ReadInt32(p + 4);
-  file.header_.root_page = ReadInt32(p + 8);
-  file.header_.record_length = static_cast<std::uint16_t>(p[12] | (p[13] << 8));
+  file.header_.first_free = GetInt32(p);
+  file.header_.free_count = GetInt32(p + 4);
+  file.header_.root_page = GetInt32(p + 8);
+  file.header_.record_length = GetUint16(p + 12);
   return file;
 }
 
@@ -234,7 +228,7 @@ FreeListWalk WalkFreeList(const RawStoreFile& file) {
     }
     walk.records.push_back(current);
     from = "the link in record " + std::to_string(current);
-    current = ReadInt32(file.Record(current));
+    current = GetInt32(file.Record(current));
   }
   if (walk.problems.empty() &&
       static_cast<std::int64_t>(walk.records.size()) != file.header().free_count) {
@@ -249,14 +243,14 @@ RawPage ReadRawPage(const RawStoreFile& file, int key_length, std::int32_t page)
   const std::uint8_t* p = file.Record(page);
   RawPage raw;
   raw.item_count = p[0];
-  raw.left_child = ReadInt32(p + 1);
+  raw.left_child = GetInt32(p + 1);
   const int count = std::min<int>(raw.item_count, kPageItems);
   const int item_size = key_length + 9;
   for (int i = 0; i < count; ++i) {
     const std::uint8_t* item = p + 5 + i * item_size;
     RawItem out;
-    out.record_number = ReadInt32(item);
-    out.child_page = ReadInt32(item + 4);
+    out.record_number = GetInt32(item);
+    out.child_page = GetInt32(item + 4);
     out.key_length_byte = item[8];
     const int length = std::min<int>(item[8], key_length);
     out.key.assign(reinterpret_cast<const char*>(item + 9), static_cast<std::size_t>(length));

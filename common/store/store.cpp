@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "common/store/fatal.h"
+#include "common/store/int_codec.h"
 #include "common/store/store_internal.h"
 #include "platform/os.h"
 
@@ -56,17 +57,6 @@ void ResetState(StoreState& state) {
 }
 
 namespace {
-
-void PutInt32(std::uint8_t* at, std::int32_t value) {
-  auto bits = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
-
-std::int32_t GetInt32(const std::uint8_t* at) {
-  std::uint32_t bits = 0;
-  for (int i = 3; i >= 0; --i) bits = (bits << 8) | at[i];
-  return static_cast<std::int32_t>(bits);
-}
 
 // Size of the open file in whole records, or -1 when it cannot be had.
 std::int64_t WholeRecords(int fd, int record_length) {
@@ -189,8 +179,7 @@ void WriteHeader(DataFile& file) {
   PutInt32(state.work_buffer + 0, file.first_free);
   PutInt32(state.work_buffer + 4, file.free_count);
   PutInt32(state.work_buffer + 8, file.root_page);
-  state.work_buffer[12] = static_cast<std::uint8_t>(file.record_length & 0xFF);
-  state.work_buffer[13] = static_cast<std::uint8_t>(file.record_length >> 8);
+  PutUint16(state.work_buffer + 12, file.record_length);
   WriteRecord(file, 0, state.work_buffer);
 }
 
@@ -204,7 +193,7 @@ void ReadHeader(DataFile& file) {
   const int expected_length = file.record_length;
   std::uint8_t peek[kHeaderBytes];
   if (::pread(file.fd, peek, kHeaderBytes, 0) == kHeaderBytes) {
-    const int stored_length = peek[12] | (peek[13] << 8);
+    const int stored_length = GetUint16(peek + 12);
     if (stored_length != expected_length) {
       file.record_length = static_cast<std::uint16_t>(stored_length);
       return;
@@ -214,8 +203,7 @@ void ReadHeader(DataFile& file) {
   file.first_free = GetInt32(state.work_buffer + 0);
   file.free_count = GetInt32(state.work_buffer + 4);
   file.root_page = GetInt32(state.work_buffer + 8);
-  file.record_length =
-      static_cast<std::uint16_t>(state.work_buffer[12] | (state.work_buffer[13] << 8));
+  file.record_length = GetUint16(state.work_buffer + 12);
   const std::int64_t records = WholeRecords(file.fd, expected_length);
   if (records < 0) {
     StoreErrorCode = static_cast<std::int16_t>(platform::PcErrorFromErrno(errno));

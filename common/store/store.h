@@ -76,35 +76,101 @@ struct IndexFile {
   CursorStep path[kMaxCursorLevels + 1];  // steps 1..depth; 1 is the root
 };
 
-// Program start-up of the store; runs once before any other store call.
+// Every call below sets StoreOk: true on success, false only for the
+// ordinary outcomes each contract names. Anything else is fatal (fatal.h):
+// the call does not return, StoreErrorCode holds the error, and the report
+// names the file, the record and the operation. A failed record transfer is
+// 100 (read) or 101 (write); damage the store can see in a file (an
+// impossible header, page, free list or tree) is 1006, raised before the
+// call writes anything. REQUIRES for every call on a handle: it was made or
+// opened (and not closed since), with the record or key length it was made
+// with.
+
+// Program start-up: StoreOk true, StoreErrorCode 0, no hook, the page cache
+// empty and zeroed. Runs once before any other store call.
 void InitStore();
 
-// Data files (record numbers are signed 32-bit; record 0 is the header).
+// ---- Data files (record numbers are signed 32-bit; record 0 is the header)
+
+// Creates `name` (truncating an existing file) and writes an empty header.
+// Cannot be created: StoreOk false, StoreErrorCode 0, no report. Fatal:
+// record length above 848 (1000) or below 14 (1001), after the creation.
 void MakeFile(DataFile& file, const std::string& name, int record_length);
+// Opens `name`, reads its header and walks its free list once. Cannot be
+// opened: StoreOk false, StoreErrorCode = the system's number (2 missing).
+// Fatal: the length rules of MakeFile, a header of another record length
+// (1003), a header that cannot describe the file (1006). A free list that
+// breaks off is not fatal here: the records after the break are not free,
+// and taking one of them is refused (AddRec).
 void OpenFile(DataFile& file, const std::string& name, int record_length);
+// Writes the header (record 0) and closes the file.
 void CloseFile(DataFile& file);
-void FlushFile(DataFile& file);  // header written, then fsync
+// Writes the header and commits the file to disk (fsync); it stays open.
+void FlushFile(DataFile& file);
+// Stores `record` (record-length bytes) in the most recently freed record,
+// else at the end (the file grows by one), and returns its number. Changes
+// the header only in the handle. Fatal: a free-list head that is not a
+// sound free record (1006).
 void AddRec(DataFile& file, std::int32_t& record_number, const void* record);
+// Writes the old first free number over the record's first 4 bytes (the
+// rest is filler) and makes it the first free. REQUIRES: a record in use,
+// 1 <= record_number < FileRecCount, deleted at most once.
 void DeleteRec(DataFile& file, std::int32_t record_number);
+// Reads record `record_number` into `buffer` (record-length bytes). Fatal:
+// a record at or past the end (100).
 void GetRec(DataFile& file, std::int32_t record_number, void* buffer);
+// Writes `record` as record `record_number`; past the end the file grows
+// and FileRecCount with it.
 void PutRec(DataFile& file, std::int32_t record_number, const void* record);
+// Record slots, header and free records included.
 std::int32_t FileRecCount(const DataFile& file);
+// FileRecCount - free records - 1.
 std::int32_t UsedRecCount(const DataFile& file);
 // Whether the record is on the file's free list (walked once at open, kept
 // in step by AddRec and DeleteRec). A scan over record numbers asks this:
-// a free record's link can read as a status of 0.
+// a free record's link can read as a status of 0. Sets nothing.
 bool IsFreeRecord(const DataFile& file, std::int32_t record_number);
 
-// Index files. Keys longer than the key length are cut in the caller's
-// variable first. duplicates: 0 unique keys, non-zero duplicates allowed.
+// ---- Index files
+// Keys are compared as unsigned bytes, a proper prefix first; with
+// duplicates an entry is its key and record number together. AddKey,
+// DeleteKey, FindKey and SearchKey first cut the caller's key variable to
+// the key length. Pages reach the disk only when evicted from the cache or
+// when the index is flushed or closed. duplicates: 0 unique keys, non-zero
+// duplicates allowed (not stored: pass the same value at every open).
+
+// Creates an empty index (truncating an existing file). Fatal: a key length
+// outside 1..25 (1002) or a file that cannot be created (the system's number).
 void MakeIndex(IndexFile& index, const std::string& name, int key_length, int duplicates);
+// Opens an index and walks its free list. Cannot be opened: StoreOk false,
+// StoreErrorCode = the system's number. Fatal: key length outside 1..25
+// (1002), a page size other than the file's (1004), an impossible header (1006).
 void OpenIndex(IndexFile& index, const std::string& name, int key_length, int duplicates);
+// Writes this index's modified pages and the header (with the root) and
+// closes the file; its pages leave the cache.
 void CloseIndex(IndexFile& index);
+// As CloseIndex, then commits the file; it stays open.
 void FlushIndex(IndexFile& index);
+// Inserts (key, record_number). Already present: StoreOk false, nothing
+// changes. Leaves the cursor without a position. Fatal: a page on the free
+// list that the tree still uses, a damaged page on the way (1006).
 void AddKey(IndexFile& index, std::int32_t record_number, std::string& key);
+// Removes the entry (key, and with duplicates record_number); returns its
+// record number. Not present: StoreOk false, nothing changes. Leaves the
+// cursor without a position. Fatal: a page below the minimum or otherwise
+// damaged on the way (1006).
 void DeleteKey(IndexFile& index, std::int32_t& record_number, std::string& key);
+// Exact search. Found: the record number, and the cursor on the entry (with
+// duplicates, the one with the smallest record number). Not found: StoreOk
+// false; with duplicates the key and record number then hold the next entry,
+// if any.
 void FindKey(IndexFile& index, std::int32_t& record_number, std::string& key);
+// The first entry whose key is not less than `key`: its key and record
+// number, and the cursor on it. None: StoreOk false, no cursor position.
 void SearchKey(IndexFile& index, std::int32_t& record_number, std::string& key);
+// The entry after (before) the cursor's, or the first (last) when the cursor
+// has no position; past the end: StoreOk false and no position, so the next
+// call starts again at the other end. `key` needs room for 25 characters.
 void NextKey(IndexFile& index, std::int32_t& record_number, std::string& key);
 void PrevKey(IndexFile& index, std::int32_t& record_number, std::string& key);
 
