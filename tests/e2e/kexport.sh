@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# KEXPORT in a real terminal, started as the control program starts it (the
-# launch code as its one argument) on the demo company: CSV files and a
-# SQLite database into the default EXPORT folder, the question before
-# replacing, the company files left byte for byte as they were; then the
-# batch forms and the refusal without the launch code.
-# Usage: kexport.sh <KEXPORT> <make_demo>
+# KEXPORT in a real terminal, started with the launch code as its one
+# argument on the demo company: CSV files and a SQLite database into the
+# default EXPORT folder, the question before replacing, the company files
+# left byte for byte as they were; the batch forms and the refusal without
+# the launch code; then KELB3's Utility/Export starting it and getting its
+# menu back.
+# Usage: kexport.sh <KEXPORT> <make_demo> <KELB3> <make_demo_passwords>
 set -u
 source "$(dirname "$0")/lib.sh"
 
 kexport=$(realpath "${1:?usage: kexport.sh <KEXPORT> <make_demo>}")
 make_demo=$(realpath "${2:?missing make_demo}")
+kelb3=$(realpath "${3:?missing KELB3}")
+make_demo_passwords=$(realpath "${4:?missing make_demo_passwords}")
 code=$(sed -n 's/.*kLaunchCode\[\] = "\([0-9]*\)".*/\1/p' "$(dirname "$0")/../../common/launch_code.h")
 [[ -n $code ]] || e2e_fail "launch code not found"
 unset KELB3_HOME
@@ -75,4 +78,32 @@ err=$(cd "$work" && "$work/KEXPORT" --csv DEMO batch 2>&1 >/dev/null)
 status=$?
 [[ $status == 1 && $(wc -l <<<"$err") == 1 ]] || e2e_fail "second batch run: status $status, ${err@Q}"
 (cd "$work" && "$work/KEXPORT" --sqlite DEMO batch/demo.sqlite) || e2e_fail "batch SQLite failed"
+
+# Through the control program: login, date, Utility/Export, and back.
+system=$(e2e_tempdir)
+"$make_demo" "$system" DEMO >/dev/null || e2e_fail "make_demo failed"
+"$make_demo_passwords" "$system" || e2e_fail "make_demo_passwords failed"
+printf 'DEMO\r\n' >"$system/KELB3.FIL"
+cp "$kelb3" "$kexport" "$system/"
+e2e_start ctl "$system" "$system/KELB3"
+e2e_wait_for ctl "Please enter the proper PASSWORD and press the Return Key." || e2e_fail "no password prompt"
+e2e_type ctl PAYROLL
+e2e_keys ctl Enter
+e2e_wait_for ctl "Is this the correct date ?" || e2e_fail "no date question"
+e2e_type ctl Y
+e2e_wait_for ctl "Main Control Menu" || e2e_fail "no main menu"
+e2e_type ctl u
+e2e_wait_for ctl "Change date" || e2e_fail "Utility list not pulled down"
+e2e_type ctl e
+e2e_wait_for ctl "Export Company Data" || e2e_fail "KELB3 did not start KEXPORT"
+e2e_wait_for ctl "Work file: DEMO" || e2e_fail "KEXPORT without the company"
+e2e_type ctl S
+e2e_wait_for ctl "Export to: EXPORT/DEMO.sqlite" || e2e_fail "no destination field"
+e2e_keys ctl Enter
+e2e_wait_for ctl "Export complete: 8 employees" || e2e_fail "export from KELB3 not reported"
+e2e_keys ctl Enter
+e2e_wait_gone ctl "Export complete" || e2e_fail "box stayed"
+e2e_type ctl E
+e2e_wait_for ctl "Main Control Menu" || e2e_fail "KELB3's menu not back after KEXPORT"
+[[ -s $system/EXPORT/DEMO.sqlite ]] || e2e_fail "no database written through KELB3"
 echo "PASS"
