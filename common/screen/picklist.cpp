@@ -150,14 +150,14 @@ PickResult PickList(const std::vector<PickEntry>& entries, int left, int top, in
 
 std::string PickFile(std::string_view mask, bool list_subdirectories, int column, int first_row,
                      int last_row, int columns, const PickColors& colors,
-                     std::string_view dir_path) {
+                     std::string_view dir_path, int entry_width) {
   namespace fs = std::filesystem;
   std::error_code error;
   fs::path dir = dir_path.empty() ? fs::current_path(error) : fs::absolute(fs::path(dir_path), error);
   if (error) return std::string();
 
   columns = std::max(columns, 1);
-  int column_width = 14;  // a blank and an 8.3 name with its "\"
+  int column_width = std::max(entry_width, 1) + 1;  // a blank and the name
   if (column + columns * column_width + 1 > platform::kColumns) {
     column_width = std::max((platform::kColumns - column - 1) / columns, 2);
   }

@@ -54,11 +54,12 @@ PickResult PickList(const std::vector<PickEntry>& entries, int left, int top, in
 // alternate colours and ".." to go up. Enter on a directory moves into it;
 // Enter on a file returns its full absolute name ("/home/pay/ACME.EMR"); Esc
 // returns "". The window's top-left corner is (column, first_row), its
-// bottom row last_row, its width columns entries of up to 13 characters
-// (narrower when the screen's right edge needs it).
+// bottom row last_row, its width columns entries of up to entry_width
+// characters (narrower when the screen's right edge needs it): 13 holds an
+// 8.3 name with its "\", longer names such as backup archives need more.
 std::string PickFile(std::string_view mask, bool list_subdirectories, int column, int first_row,
                      int last_row, int columns, const PickColors& colors,
-                     std::string_view dir_path = {});
+                     std::string_view dir_path = {}, int entry_width = 13);
 
 // True when name matches the wildcard mask without regard to case
 // ("*.emr" matches "ACME.EMR"; "*" matches any run, "?" one character).
