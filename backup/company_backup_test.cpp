@@ -1,0 +1,424 @@
+#include "backup/company_backup.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include "backup/archive.h"
+#include "backup/test_support.h"
+
+namespace backup {
+namespace {
+
+using testing::CompanyFolder;
+using testing::FolderContents;
+using testing::ManifestFor;
+using testing::RawEntry;
+using testing::ReadWhole;
+using testing::WriteRawArchive;
+using testing::WriteWhole;
+namespace fs = std::filesystem;
+
+class CompanyBackup : public CompanyFolder {
+ protected:
+  BackupResult Backup(std::time_t when = 0) {
+    BackupRequest request;
+    request.work_file = WorkFile();
+    request.folder = archives_.string();
+    request.federal_table = Federal();
+    request.working_date = "06/14/19";
+    request.when = when;
+    return BackupCompany(request);
+  }
+  RestoreResult Restore(const std::string& archive, const std::string& base = "DEMO",
+                        std::function<bool(const std::string&)> before_move = {}) {
+    RestoreRequest request;
+    request.archive_path = archive;
+    request.work_file = WorkFile(base);
+    request.backup_folder = archives_.string();
+    request.federal_table = Federal();
+    request.working_date = "06/21/19";
+    request.before_move = std::move(before_move);
+    return RestoreCompany(request);
+  }
+  // The company folder and the federal table, for "nothing changed".
+  std::map<std::string, std::string> Everything() const {
+    std::map<std::string, std::string> all = FolderContents(company_);
+    all["<federal>"] = ReadWhole(Federal());
+    return all;
+  }
+};
+
+TEST_F(CompanyBackup, ArchiveHoldsTheCompanyAndReadsBack) {
+  WriteWhole(company_ / "DEMO.MPD", "06/07/19\r\n");
+  WriteWhole(company_ / "KELB3.PWD", "secret\r\n");  // never archived
+  const BackupResult result = Backup();
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(archives_.string(), fs::path(result.archive_path).parent_path().string());
+  EXPECT_TRUE(fs::path(result.archive_path).filename().string().starts_with("DEMO-"));
+  EXPECT_TRUE(result.archive_path.ends_with(".tar.gz"));
+  EXPECT_EQ(fs::file_size(result.archive_path), result.archive_bytes);
+  struct stat info {};
+  ASSERT_EQ(0, ::stat(result.archive_path.c_str(), &info));
+  EXPECT_EQ(0600u, info.st_mode & 0777);
+
+  std::string error;
+  const std::optional<Manifest> manifest = VerifyArchive(result.archive_path, error);
+  ASSERT_TRUE(manifest) << error;
+  EXPECT_EQ(result.manifest, *manifest);
+  EXPECT_EQ(WorkFile(), manifest->work_file);
+  EXPECT_EQ("06/14/19", manifest->working_date);
+  EXPECT_EQ(kProgramVersion, manifest->version);
+  EXPECT_FALSE(manifest->employer.empty());
+  std::vector<std::string> names;
+  for (const ManifestFile& file : manifest->files) {
+    names.push_back(file.name);
+    const fs::path source = file.name == "KELB3.FTX" ? fs::path(Federal()) : company_ / file.name;
+    EXPECT_EQ(Sha256Hex(ReadWhole(source)), file.sha256) << file.name;
+  }
+  EXPECT_EQ((std::vector<std::string>{"DEMO.EMR", "DEMO.DAT", "DEMO.IXC", "DEMO.IXN", "DEMO.STX",
+                                      "DEMO.LTX", "DEMO.MPD", "KELB3.FTX"}),
+            names);
+  EXPECT_EQ(std::vector<std::string>{fs::path(result.archive_path).filename().string()}, ArchiveNames());
+}
+
+TEST_F(CompanyBackup, SecondArchiveOfTheSameSecondGetsItsOwnName) {
+  const std::time_t when = 1781234567;
+  const BackupResult first = Backup(when);
+  const BackupResult second = Backup(when);
+  ASSERT_TRUE(first.ok && second.ok) << first.error << second.error;
+  EXPECT_EQ(ArchiveFileName("DEMO", when), fs::path(first.archive_path).filename().string());
+  std::string expected = ArchiveFileName("DEMO", when);
+  expected.insert(expected.size() - 7, "-2");
+  EXPECT_EQ(expected, fs::path(second.archive_path).filename().string());
+  EXPECT_EQ(ReadWhole(first.archive_path).size() > 0, true);
+}
+
+TEST_F(CompanyBackup, RefusalsLeaveNoArchive) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* error_part;
+  };
+  const Case cases[] = {
+      {"interrupted posting", [&] { WriteWhole(company_ / "DEMO.PST", "ADD 06/14/19\r\n"); },
+       "was interrupted"},
+      {"no company files",
+       [&] {
+         for (const char* extension : kCompanyExtensions) fs::remove(company_ / (std::string("DEMO") + extension));
+       },
+       "no files of company"},
+      {"folder is a file", [&] { WriteWhole(archives_, "x"); }, "cannot make the backup folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.arrange();
+    const BackupResult result = Backup();
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(std::string::npos, result.error.find(c.error_part)) << result.error;
+    if (fs::is_directory(archives_)) {
+      EXPECT_TRUE(ArchiveNames().empty());
+    }
+  }
+}
+
+// A file size limit stands in for a full disk: the write fails part way
+// and nothing, not even the hidden partial file, stays behind.
+TEST_F(CompanyBackup, FullDiskLeavesNoPartialArchive) {
+  std::mt19937 random(7);
+  std::string noise(512 * 1024, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  WriteWhole(company_ / "DEMO.DAT", noise);  // does not compress
+  fs::create_directories(archives_);
+  const auto backup_under_limit = [this] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const BackupResult result = Backup();
+    std::fprintf(stderr, "%s\n", result.error.c_str());
+    std::_Exit(result.ok ? 1 : 0);
+  };
+  EXPECT_EXIT(backup_under_limit(), ::testing::ExitedWithCode(0), "cannot write .*File too large");
+  EXPECT_TRUE(ArchiveNames().empty());
+}
+
+TEST_F(CompanyBackup, RoundTripIsByteIdentical) {
+  WriteWhole(company_ / "DEMO.ADD", "06/14/19\r\n");
+  const std::map<std::string, std::string> original = Everything();
+  const BackupResult backup = Backup();
+  ASSERT_TRUE(backup.ok) << backup.error;
+
+  // A later state: a changed data file and table, a marker the backup lacks.
+  std::string data = ReadWhole(company_ / "DEMO.DAT");
+  data[1000] ^= 0x5A;
+  WriteWhole(company_ / "DEMO.DAT", data);
+  WriteWhole(company_ / "DEMO.MPD", "06/21/19\r\n");
+  WriteWhole(Federal(), "a newer federal table");
+  const std::map<std::string, std::string> later = Everything();
+
+  const RestoreResult restored = Restore(backup.archive_path);
+  ASSERT_TRUE(restored.ok) << restored.error;
+  EXPECT_EQ(original, Everything());
+  EXPECT_TRUE(restored.federal_table_restored);
+
+  // The state it replaced was backed up first and holds exactly that.
+  ASSERT_FALSE(restored.saved_archive.empty());
+  std::string error;
+  const std::optional<Manifest> saved = VerifyArchive(restored.saved_archive, error);
+  ASSERT_TRUE(saved) << error;
+  EXPECT_EQ("06/21/19", saved->working_date);
+  for (const ManifestFile& file : saved->files) {
+    const std::string key = file.name == "KELB3.FTX" ? "<federal>" : file.name;
+    EXPECT_EQ(Sha256Hex(later.at(key)), file.sha256) << file.name;
+  }
+  EXPECT_EQ(later.size(), saved->files.size());
+  // No temporary folder is left beside the company or the federal table.
+  for (const fs::path& dir : {company_, programs_}) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+      EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();
+    }
+  }
+}
+
+TEST_F(CompanyBackup, RestoreUnderAnotherNameLeavesTheCompanyAndSharedTableAlone) {
+  const BackupResult backup = Backup();
+  ASSERT_TRUE(backup.ok) << backup.error;
+  WriteWhole(Federal(), "this year's federal table");
+  const std::map<std::string, std::string> before = Everything();
+
+  const RestoreResult restored = Restore(backup.archive_path, "OLD2019");
+  ASSERT_TRUE(restored.ok) << restored.error;
+  EXPECT_FALSE(restored.federal_table_restored);
+  EXPECT_TRUE(restored.saved_archive.empty());  // nothing of OLD2019 was there
+  const std::map<std::string, std::string> after = Everything();
+  for (const auto& [name, bytes] : before) EXPECT_EQ(bytes, after.at(name)) << name;
+  for (const char* extension : {".EMR", ".DAT", ".IXC", ".IXN", ".STX", ".LTX"}) {
+    EXPECT_EQ(before.at(std::string("DEMO") + extension), after.at(std::string("OLD2019") + extension))
+        << extension;
+  }
+  EXPECT_EQ(before.size() + 6, after.size());
+
+  // With no federal table in place, the archived one is put there.
+  fs::remove(Federal());
+  const RestoreResult again = Restore(backup.archive_path, "OLD2018");
+  ASSERT_TRUE(again.ok) << again.error;
+  EXPECT_TRUE(again.federal_table_restored);
+  std::string error;
+  const std::optional<Manifest> manifest = VerifyArchive(backup.archive_path, error);
+  ASSERT_TRUE(manifest);
+  EXPECT_EQ(manifest->Find("KELB3.FTX")->sha256, Sha256Hex(ReadWhole(Federal())));
+}
+
+// Damaged or foreign archives are refused before anything is written: no
+// backup of the current files, no temporary folder, no file changed.
+TEST_F(CompanyBackup, DamagedOrForeignArchiveRefusedBeforeAnythingChanges) {
+  const BackupResult backup = Backup();
+  ASSERT_TRUE(backup.ok) << backup.error;
+  const std::string good = ReadWhole(backup.archive_path);
+  fs::remove(backup.archive_path);
+  const std::string emr = ReadWhole(company_ / "DEMO.EMR");
+  struct Case {
+    const char* name;
+    std::function<std::string()> archive_bytes;
+  };
+  const Case cases[] = {
+      {"byte flipped in the middle", [&] { std::string b = good; b[b.size() / 2] ^= 0x01; return b; }},
+      {"byte flipped in the gzip trailer", [&] { std::string b = good; b[b.size() - 6] ^= 0x80; return b; }},
+      {"cut short", [&] { return good.substr(0, good.size() * 2 / 3); }},
+      {"not an archive", [] { return std::string("KELB3 BACKUP 1\r\nwork-file: DEMO\r\n"); }},
+      {"empty file", [] { return std::string(); }},
+  };
+  const std::map<std::string, std::string> before = Everything();
+  const fs::path archive = root_ / "suspect.tar.gz";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWhole(archive, c.archive_bytes());
+    const RestoreResult result = Restore(archive.string());
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_EQ(before, Everything());
+    EXPECT_TRUE(ArchiveNames().empty());
+  }
+  // Foreign archives made by hand: no manifest, a manifest of another form.
+  const std::vector<std::vector<RawEntry>> foreign = {
+      {{"DEMO.EMR", emr}},
+      {{"MANIFEST", "some other manifest\n"}, {"DEMO.EMR", emr}},
+      {{"MANIFEST", ManifestFor("DEMO", {{"DEMO.EMR", emr}})}},  // lists a file it lacks
+      {{"MANIFEST", ManifestFor("DEMO", {{"DEMO.EMR", "other bytes"}})}, {"DEMO.EMR", emr}},
+  };
+  for (std::size_t i = 0; i < foreign.size(); ++i) {
+    SCOPED_TRACE(i);
+    WriteRawArchive(archive, foreign[i]);
+    const RestoreResult result = Restore(archive.string());
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(before, Everything());
+    EXPECT_TRUE(ArchiveNames().empty());
+  }
+}
+
+// The bytes after decompression, for telling a flip that damaged the
+// archive from one that hit a bit the compressed stream does not use.
+std::string Decompressed(const fs::path& path) {
+  archive* a = archive_read_new();
+  archive_read_support_filter_gzip(a);
+  archive_read_support_format_raw(a);
+  std::string bytes;
+  archive_entry* entry = nullptr;
+  if (archive_read_open_filename(a, path.c_str(), 65536) == ARCHIVE_OK &&
+      archive_read_next_header(a, &entry) == ARCHIVE_OK) {
+    char buffer[65536];
+    la_ssize_t got = 0;
+    while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+    if (got < 0) bytes = "<damaged>";
+  }
+  archive_read_free(a);
+  return bytes;
+}
+
+// No damage passes: with any one byte of an archive flipped it is refused,
+// unless the flip hit bits that carry nothing (the gzip header's time stamp
+// and system bytes, or bits of the compressed stream that the decoder never
+// uses), so the archive still holds exactly the same bytes.
+TEST_F(CompanyBackup, NoFlippedByteDamagesUnseen) {
+  const BackupResult backup = Backup();
+  ASSERT_TRUE(backup.ok) << backup.error;
+  const std::string good = ReadWhole(backup.archive_path);
+  const std::string good_stream = Decompressed(backup.archive_path);
+  const fs::path damaged = root_ / "damaged.tar.gz";
+  WriteWhole(damaged, good);
+  const int fd = ::open(damaged.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  int refused = 0;
+  int failures = 0;
+  for (std::size_t at = 0; at < good.size() && failures < 5; ++at) {
+    if (at > 0) {
+      ASSERT_EQ(1, ::pwrite(fd, &good[at - 1], 1, static_cast<off_t>(at - 1)));
+    }
+    const char flipped = static_cast<char>(good[at] ^ (1 << (at % 8)));
+    ASSERT_EQ(1, ::pwrite(fd, &flipped, 1, static_cast<off_t>(at)));
+    std::string error;
+    if (!VerifyArchive(damaged.string(), error)) {
+      ++refused;
+    } else if (Decompressed(damaged) != good_stream) {
+      ADD_FAILURE() << "a damaging flip at offset " << at << " of " << good.size() << " passed";
+      ++failures;
+    }
+  }
+  ::close(fd);
+  EXPECT_GT(refused, static_cast<int>(good.size() * 9 / 10));
+}
+
+// Names that would leave the company's folder, links and anything the
+// manifest does not account for: refused with the reason, nothing written
+// anywhere.
+TEST_F(CompanyBackup, UnsafeNamesAndLinksRefused) {
+  const std::string emr = ReadWhole(company_ / "DEMO.EMR");
+  const std::string manifest = ManifestFor("DEMO", {{"DEMO.EMR", emr}});
+  struct Case {
+    const char* name;
+    std::vector<RawEntry> entries;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"parent folder", {{"MANIFEST", manifest}, {"../DEMO.EMR", emr}}, "unsafe name: ../DEMO.EMR"},
+      {"deeper parent", {{"MANIFEST", manifest}, {"x/../../DEMO.EMR", emr}}, "unsafe name"},
+      {"absolute name", {{"MANIFEST", manifest}, {"/tmp/DEMO.EMR", emr}}, "unsafe name: /tmp/DEMO.EMR"},
+      {"sub-folder", {{"MANIFEST", manifest}, {"sub/DEMO.EMR", emr}}, "unsafe name"},
+      {"symbolic link", {{"MANIFEST", manifest}, {"DEMO.EMR", "", AE_IFLNK, "/etc/passwd"}}, "a link: DEMO.EMR"},
+      {"hard link", {{"MANIFEST", manifest}, {"DEMO.EMR", "", AE_IFREG, "MANIFEST", true}}, "a link: DEMO.EMR"},
+      {"folder", {{"MANIFEST", manifest}, {"DEMO.EMR", "", AE_IFDIR}}, "DEMO.EMR"},
+      {"unlisted file", {{"MANIFEST", manifest}, {"DEMO.EMR", emr}, {"DEMO.DAT", "x"}}, "does not list"},
+      {"same file twice", {{"MANIFEST", manifest}, {"DEMO.EMR", emr}, {"DEMO.EMR", emr}}, "twice"},
+      {"manifest names a parent",
+       {{"MANIFEST", ManifestFor("DEMO", {{"../DEMO.EMR", emr}})}, {"../DEMO.EMR", emr}},
+       "not part of a company"},
+      {"manifest names a password file",
+       {{"MANIFEST", ManifestFor("KELB3", {{"KELB3.PWD", "pw"}})}, {"KELB3.PWD", "pw"}},
+       "not part of a company: KELB3.PWD"},
+      {"manifest work file outside", {{"MANIFEST", ManifestFor("..", {{"...EMR", emr}})}}, "unusable work file"},
+  };
+  const std::map<std::string, std::string> before = Everything();
+  const std::map<std::string, std::string> root_before = FolderContents(root_);
+  const fs::path archive = root_ / "crafted.tar.gz";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRawArchive(archive, c.entries);
+    const RestoreResult result = Restore(archive.string());
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(std::string::npos, result.error.find(c.reason)) << result.error;
+    EXPECT_EQ(before, Everything());
+    std::map<std::string, std::string> root_now = FolderContents(root_);
+    root_now.erase("crafted.tar.gz");
+    EXPECT_EQ(root_before, root_now);
+    EXPECT_TRUE(ArchiveNames().empty());
+  }
+}
+
+// A restore stopped while moving files into place (after every file was
+// extracted) puts back whatever it had moved: the files in place end as
+// they were, wherever it stopped.
+TEST_F(CompanyBackup, RestoreStoppedWhileMovingLeavesCurrentFilesIntact) {
+  const BackupResult backup = Backup();
+  ASSERT_TRUE(backup.ok) << backup.error;
+  std::string data = ReadWhole(company_ / "DEMO.DAT");
+  data[900] ^= 0x11;
+  WriteWhole(company_ / "DEMO.DAT", data);
+  WriteWhole(company_ / "DEMO.MPD", "06/21/19\r\n");  // removed by a completed restore
+  WriteWhole(Federal(), "newer federal table");
+  const std::map<std::string, std::string> before = Everything();
+
+  for (int stop_at : {1, 2, 4, 7, 8}) {  // 7: the federal table; 8: the marker to remove
+    SCOPED_TRACE(stop_at);
+    int moves = 0;
+    const RestoreResult result =
+        Restore(backup.archive_path, "DEMO", [&](const std::string&) { return ++moves < stop_at; });
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(std::string::npos, result.error.find("stopped")) << result.error;
+    EXPECT_EQ(stop_at, moves);
+    EXPECT_EQ(before, Everything());
+    for (const fs::path& dir : {company_, programs_}) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();
+      }
+    }
+  }
+}
+
+TEST_F(CompanyBackup, RestoreRefusedWhilePostingIsInterrupted) {
+  const BackupResult backup = Backup();
+  ASSERT_TRUE(backup.ok) << backup.error;
+  WriteWhole(company_ / "DEMO.PST", "ADD 06/14/19\r\n");
+  const std::map<std::string, std::string> before = Everything();
+  const RestoreResult result = Restore(backup.archive_path);
+  EXPECT_FALSE(result.ok);
+  EXPECT_NE(std::string::npos, result.error.find("was interrupted")) << result.error;
+  EXPECT_EQ(before, Everything());
+}
+
+TEST(ArchiveFileName, FilePartOfTheWorkFileAndLocalTime) {
+  std::tm local{};
+  local.tm_year = 2026 - 1900;
+  local.tm_mon = 11;
+  local.tm_mday = 12;
+  local.tm_hour = 20;
+  local.tm_min = 5;
+  local.tm_sec = 9;
+  local.tm_isdst = -1;
+  const std::time_t when = std::mktime(&local);
+  EXPECT_EQ("ACME-20261212-200509.tar.gz", ArchiveFileName("C:\\DATA\\ACME", when));
+  EXPECT_EQ("DEMO-20261212-200509.tar.gz", ArchiveFileName("run/DEMO", when));
+}
+
+}  // namespace
+}  // namespace backup

@@ -1,0 +1,57 @@
+// KBACKUP: the backup ("A") and restore ("B") screens KELB3 starts with the
+// launch code, and the batch forms for scheduled jobs and scripts. The
+// screens run on whatever console backend is installed, so they are tested
+// with scripted keys.
+#ifndef BACKUP_KBACKUP_H_
+#define BACKUP_KBACKUP_H_
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace backup {
+
+inline constexpr char kRefusalLine[] = "This program can only be called by KELB3.EXE";
+
+// 'A' or 'B' when the first parameter is the launch code followed by that
+// letter (also accepted as two parameters, code then letter); 0 otherwise.
+char LaunchLetter(int argc, const char* const* argv);
+
+// True when the first parameter starts with "--": the batch forms
+//   --backup W DIR             back up company W into DIR
+//   --verify ARCHIVE           check every file of an archive, print its manifest
+//   --restore ARCHIVE W [DIR]  restore as company W; the files in place are
+//                              backed up into DIR first (default: BACKUP)
+bool IsBatchCommand(int argc, const char* const* argv);
+
+// Runs a batch form: 0 on success (one line on `out`), 1 on failure with one
+// line on `err`, 2 for a usage error.
+int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// What the screens work on; main fills it from KELB3.FIL, KELB3.TDY and the
+// program's folder.
+struct ScreenSetup {
+  std::string work_file;
+  std::string backup_folder;
+  std::string federal_table;
+  std::string working_date;
+};
+
+// "A": shows the company, lets the operator change the backup folder (Esc
+// leaves), backs up and shows "Backup complete" with the archive's path and
+// size, or why it failed. Returns the exit code (always 0).
+int RunBackupScreen(const ScreenSetup& setup);
+
+// "B": the file picker on the backup folder (mask "*.tar.gz"); the picked
+// archive is checked whole and refused with the reason, or its manifest is
+// shown; the operator may change the work file to restore as and must type
+// "YES"; then RestoreCompany and its outcome. Returns the exit code (always 0).
+int RunRestoreScreen(const ScreenSetup& setup);
+
+// Text cut into lines of at most `width` characters at blanks (a word longer
+// than a line is cut).
+std::vector<std::string> WrapText(const std::string& text, std::size_t width);
+
+}  // namespace backup
+
+#endif  // BACKUP_KBACKUP_H_
