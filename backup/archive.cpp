@@ -173,7 +173,11 @@ bool CheckCompressedStream(const std::string& path, std::string& error) {
   {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || info.st_size < 18 ||
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
+      error = "cannot read " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_size < 18 ||
         ::pread(fd.get(), trailer, sizeof trailer, info.st_size - 8) != 8) {
       error = "the archive is damaged (too short)";
       return false;

@@ -169,7 +169,7 @@ TEST_F(CompanyBackup, RoundTripIsByteIdentical) {
 
   const RestoreResult restored = Restore(backup.archive_path);
   ASSERT_TRUE(restored.ok) << restored.error;
-  EXPECT_EQ(original, Everything());
+  EXPECT_TRUE(original == Everything());
   EXPECT_TRUE(restored.federal_table_restored);
 
   // The state it replaced was backed up first and holds exactly that.
@@ -247,7 +247,7 @@ TEST_F(CompanyBackup, DamagedOrForeignArchiveRefusedBeforeAnythingChanges) {
     const RestoreResult result = Restore(archive.string());
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.empty());
-    EXPECT_EQ(before, Everything());
+    EXPECT_TRUE(before == Everything());
     EXPECT_TRUE(ArchiveNames().empty());
   }
   // Foreign archives made by hand: no manifest, a manifest of another form.
@@ -262,7 +262,7 @@ TEST_F(CompanyBackup, DamagedOrForeignArchiveRefusedBeforeAnythingChanges) {
     WriteRawArchive(archive, foreign[i]);
     const RestoreResult result = Restore(archive.string());
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(before, Everything());
+    EXPECT_TRUE(before == Everything());
     EXPECT_TRUE(ArchiveNames().empty());
   }
 }
@@ -357,10 +357,10 @@ TEST_F(CompanyBackup, UnsafeNamesAndLinksRefused) {
     const RestoreResult result = Restore(archive.string());
     EXPECT_FALSE(result.ok);
     EXPECT_NE(std::string::npos, result.error.find(c.reason)) << result.error;
-    EXPECT_EQ(before, Everything());
+    EXPECT_TRUE(before == Everything());
     std::map<std::string, std::string> root_now = FolderContents(root_);
     root_now.erase("crafted.tar.gz");
-    EXPECT_EQ(root_before, root_now);
+    EXPECT_TRUE(root_before == root_now);
     EXPECT_TRUE(ArchiveNames().empty());
   }
 }
@@ -386,7 +386,7 @@ TEST_F(CompanyBackup, RestoreStoppedWhileMovingLeavesCurrentFilesIntact) {
     EXPECT_FALSE(result.ok);
     EXPECT_NE(std::string::npos, result.error.find("stopped")) << result.error;
     EXPECT_EQ(stop_at, moves);
-    EXPECT_EQ(before, Everything());
+    EXPECT_TRUE(before == Everything());
     for (const fs::path& dir : {company_, programs_}) {
       for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
         EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();
@@ -403,7 +403,7 @@ TEST_F(CompanyBackup, RestoreRefusedWhilePostingIsInterrupted) {
   const RestoreResult result = Restore(backup.archive_path);
   EXPECT_FALSE(result.ok);
   EXPECT_NE(std::string::npos, result.error.find("was interrupted")) << result.error;
-  EXPECT_EQ(before, Everything());
+  EXPECT_TRUE(before == Everything());
 }
 
 TEST(ArchiveFileName, FilePartOfTheWorkFileAndLocalTime) {

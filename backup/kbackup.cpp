@@ -22,7 +22,7 @@ namespace {
 constexpr int kTitleRow = 2;
 constexpr int kHintRow = 25;
 constexpr std::size_t kFolderPositions = 60;
-constexpr std::size_t kWorkFilePositions = 40;
+constexpr std::size_t kWorkFilePositions = 54;
 constexpr std::size_t kBoxTextWidth = 64;
 
 std::uint8_t Regular() { return common::Colors().Regular(); }
@@ -87,7 +87,8 @@ void MessageBox(std::string_view heading, const std::vector<std::string>& paragr
   screen::EraseTopWindow();
 }
 
-// A one-line text field from `column` on `row`; false when left with Esc.
+// A one-line text field at column 3 of `row`: the first character typed
+// replaces the value, Enter keeps it. False when left with Esc.
 bool AskText(int row, std::string_view prompt, std::size_t positions, char input, std::string& value) {
   std::string mask(prompt);
   mask.append(positions, input);
@@ -96,7 +97,7 @@ bool AskText(int row, std::string_view prompt, std::size_t positions, char input
   const std::uint8_t regular = Regular();
   const std::uint8_t entered = common::Colors().Entered();
   screen::EditField('W', 3, row, 0, regular, entered, last_key, cursor, value, mask);
-  screen::EditField('R', 3, row, 0, regular, entered, last_key, cursor, value, mask);
+  screen::EditField('L', 3, row, 0, regular, entered, last_key, cursor, value, mask);
   screen::HideCursor();
   value = Trim(value);
   return last_key != platform::kScanEsc;
@@ -170,7 +171,7 @@ RestoreStep RestorePicked(const ScreenSetup& setup, const std::string& archive_p
   DrawFrame("Restore");
   ShowManifest(archive_path, *manifest);
 
-  Hint("Enter the work file to restore as (another name keeps the current company); Esc: back");
+  Hint("Enter: restore under this name; type another to restore beside it; Esc: back");
   std::string target = manifest->work_file;
   for (;;) {
     if (!AskText(17, "Restore as work file: ", kWorkFilePositions, '>', target)) {
