@@ -11,8 +11,6 @@
 
 namespace backup {
 
-inline constexpr char kRefusalLine[] = "This program can only be called by KELB3.EXE";
-
 // 'A' or 'B' when the first parameter is the launch code followed by that
 // letter (also accepted as two parameters, code then letter); 0 otherwise.
 char LaunchLetter(int argc, const char* const* argv);

@@ -8,6 +8,7 @@
 #include "backup/kbackup.h"
 #include "common/colors.h"
 #include "common/date.h"
+#include "common/launch_code.h"
 #include "common/workfile.h"
 #include "platform/console.h"
 #include "platform/os.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
   if (backup::IsBatchCommand(argc, argv)) return backup::RunBatch(argc, argv, std::cout, std::cerr);
   const char letter = backup::LaunchLetter(argc, argv);
   if (letter == 0) {
-    std::cout << backup::kRefusalLine << '\n';
+    std::cout << common::kLaunchRefusalLine << '\n';
     return 0;
   }
   std::unique_ptr<platform::Backend> terminal = platform::MakeTerminalBackend();
