@@ -320,7 +320,6 @@ Table EmployeeListTable(const Company& company, Order order) {
   Table table;
   table.title = "Employee List";
   table.subtitle = "Active employees as of " + company.working_date;
-  table.has_totals = false;
   TableBuilder b(table);
   IdentityColumns(b);
   b.Text("Street", "Street");
@@ -347,8 +346,9 @@ Table EmployeeListTable(const Company& company, Order order) {
   b.Text("LocalExempt", "Local ex", 3);
   b.Text("SdiExempt", "SDI ex", 3);
   for (int i = 0; i < 6; ++i) {
+    // What the standing deductions come to each period is worth a total.
     b.Number(CellKind::kMoney, "StandingDeduction" + std::to_string(i + 1), DeductionHeading(company, i),
-             4, i == 0 ? kFigureSlot : -1, false);
+             4, i == 0 ? kFigureSlot : -1, true);
   }
   for (std::size_t index : EmployeeOrder(company, order)) {
     const EmployeeRecord& record = company.employees[index];

@@ -65,6 +65,8 @@ inline Company SmallCompany() {
   SetTotals(e.MedicareTax, 14.50, 14.50, 29.00, 58.00);
   SetTotals(e.StateTax, 20.00, 20.00, 40.00, 80.00);
   SetTotals(e.SdiTax, 10.00, 10.00, 20.00, 40.00);
+  e.StandingDeductions[0] = 25.00;
+  e.StandingDeductions[4] = -10.00;
   e.DeductionsCurrent[0] = 25.00;
   e.DeductionsCurrent[4] = -10.00;
   e.DeductionsYTD[0] = 100.00;
@@ -86,6 +88,7 @@ inline Company SmallCompany() {
   company.employees.push_back(e);
 
   e = payroll::NewEmployee("A0004", "Di", "Moss", 'N');
+  e.StandingDeductions[5] = -300.00;
   e.DeductionsCurrent[5] = -300.00;
   e.DeductionsMTD[5] = -300.00;
   e.DeductionsQTD[5] = -300.00;

@@ -1,0 +1,201 @@
+#include "reports/batch.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "common/store/store.h"
+#include "payroll_data/demo_company.h"
+#include "reports/test_company.h"
+
+namespace reports {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadWhole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs a program found on PATH with arguments, without a shell; its exit
+// status, or -1 when it could not be started.
+int RunProgram(const std::vector<std::string>& command) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// The small test company written to disk as the edit module would.
+class BatchTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { store::InitStore(); }
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "kelb-rep-XXXXXX").string();
+    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
+    dir_ = pattern;
+    work_file_ = dir_ + "/SMALL";
+    federal_ = dir_ + "/KELB3.FTX";
+    const Company company = testing::SmallCompany();
+    ASSERT_TRUE(payroll::WriteSingleRecordFile(federal_, &company.federal, sizeof company.federal));
+    ASSERT_TRUE(payroll::WriteSingleRecordFile(work_file_ + ".EMR", &company.employer,
+                                               sizeof company.employer));
+    ASSERT_TRUE(payroll::WriteSingleRecordFile(work_file_ + ".STX", &company.state, sizeof company.state));
+    const payroll::LocalTaxTable local{};
+    ASSERT_TRUE(payroll::WriteSingleRecordFile(work_file_ + ".LTX", &local, sizeof local));
+    ASSERT_TRUE(payroll::WriteEmployeeFiles(work_file_, company.employees));
+    std::ofstream(work_file_ + ".ADD", std::ios::binary) << "05/31/19\r\n";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      if (entry.path().parent_path() == dir_ && entry.path().filename().string().rfind("SMALL", 0) == 0) {
+        files[entry.path().filename().string()] = ReadWhole(entry.path());
+      }
+    }
+    files["KELB3.FTX"] = ReadWhole(federal_);
+    return files;
+  }
+
+  int Batch(const std::vector<std::string>& args, std::string& err) {
+    BatchRequest request;
+    std::string error;
+    if (!ParseBatch(args, request, error)) {
+      err = error;
+      return 1;
+    }
+    std::ostringstream out;
+    std::ostringstream errors;
+    const int status = RunBatch(request, "06/14/19", federal_, out, errors);
+    err = errors.str();
+    return status;
+  }
+
+  std::string dir_;
+  std::string work_file_;
+  std::string federal_;
+};
+
+TEST(BatchParse, RefusesWrongCommandLines) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--report", "payroll", "--format", "text", "W", "O"}, "unknown report payroll"},
+      {{"--report", "register", "--format", "html", "W", "O"}, "unknown format html (text, csv or pdf)"},
+      {{"--report", "register", "--format", "text", "--order", "age", "W", "O"},
+       "unknown order age (code or name)"},
+      {{"--report", "register", "W", "O"}, "--report and --format are required"},
+      {{"--report", "register", "--format", "text", "W"}, "give the work file and the output file"},
+      {{"--report", "register", "--format", "text", "--copies", "2", "W", "O"}, "unknown option --copies"},
+      {{"--report", "register", "--format"}, "--format needs a value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    BatchRequest request;
+    std::string error;
+    EXPECT_FALSE(ParseBatch(c.args, request, error));
+    EXPECT_EQ(c.error, error);
+  }
+  BatchRequest request;
+  std::string error;
+  ASSERT_TRUE(ParseBatch({"--order", "name", "--format", "pdf", "--report", "w2", "pay/DEMO.EMR", "-"},
+                         request, error));
+  EXPECT_EQ(ReportKind::kWageStatements, request.report);
+  EXPECT_EQ(Format::kPdf, request.format);
+  EXPECT_EQ(Order::kName, request.order);
+  EXPECT_EQ("pay/DEMO", request.work_file);
+  EXPECT_TRUE(IsBatchCommand({"--report"}));
+  EXPECT_FALSE(IsBatchCommand({"4711"}));
+}
+
+TEST_F(BatchTest, EveryReportInEveryFormatLeavesTheCompanyFilesAsTheyWere) {
+  const auto before = Snapshot();
+  for (const ReportInfo& info : AllReports()) {
+    for (const char* format : {"text", "csv", "pdf"}) {
+      SCOPED_TRACE(std::string(info.name) + " " + format);
+      const std::string output = dir_ + "/out-" + info.name + "." + format;
+      std::string err;
+      ASSERT_EQ(0, Batch({"--report", info.name, "--format", format, work_file_, output}, err)) << err;
+      const std::string body = ReadWhole(output);
+      EXPECT_FALSE(body.empty());
+      const std::string kind = format;
+      if (kind == "pdf") {
+        EXPECT_EQ(0u, body.rfind("%PDF-", 0));
+      } else if (kind == "text") {
+        EXPECT_NE(std::string::npos, body.find("Small, \"Quoted\" Co."));
+      } else {
+        EXPECT_NE(std::string::npos, body.find("\r\nTOTAL,"));
+      }
+    }
+  }
+  EXPECT_TRUE(before == Snapshot());
+  EXPECT_FALSE(fs::exists(dir_ + "/RECSTORE.ERR"));
+}
+
+TEST_F(BatchTest, TheAddMarkerDecidesWhetherThePeriodIsPosted) {
+  Company company;
+  std::string error;
+  ASSERT_TRUE(LoadCompany(work_file_, federal_, "06/14/19", company, error)) << error;
+  EXPECT_EQ(5u, company.employees.size());
+  EXPECT_FALSE(company.period_posted);
+  std::ofstream(work_file_ + ".ADD", std::ios::binary) << "06/14/19\r\n";
+  ASSERT_TRUE(LoadCompany(work_file_, federal_, "06/14/19", company, error)) << error;
+  EXPECT_TRUE(company.period_posted);
+}
+
+TEST_F(BatchTest, ErrorsAreOneLineAndExitOne) {
+  const auto before = Snapshot();
+  std::string err;
+  EXPECT_EQ(1, Batch({"--report", "register", "--format", "csv", work_file_, work_file_ + ".DAT"}, err));
+  EXPECT_EQ("KREPORT: " + work_file_ + ".DAT is one of the company's files; choose another output file\n", err);
+  EXPECT_TRUE(before == Snapshot());
+  EXPECT_EQ(1, Batch({"--report", "register", "--format", "csv", dir_ + "/NONE", dir_ + "/out.csv"}, err));
+  EXPECT_EQ("KREPORT: cannot read the employer file " + dir_ + "/NONE.EMR\n", err);
+  EXPECT_EQ(1, Batch({"--report", "register", "--format", "csv", work_file_, dir_ + "/no/such/dir/out.csv"}, err));
+  EXPECT_EQ(0u, err.rfind("KREPORT: cannot write " + dir_ + "/no/such/dir/out.csv", 0)) << err;
+  EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n'));
+}
+
+TEST_F(BatchTest, StubsPdfShowsTheStubFiguresWhenItsTextIsExtracted) {
+  const std::string pdf = dir_ + "/stubs.pdf";
+  std::string err;
+  ASSERT_EQ(0, Batch({"--report", "stubs", "--format", "pdf", work_file_, pdf}, err)) << err;
+  const std::string text_file = dir_ + "/stubs.txt";
+  const int status = RunProgram({"pdftotext", "-layout", pdf, text_file});
+  if (status == 127 || status == -1) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  ASSERT_EQ(0, status);
+  const std::string text = ReadWhole(text_file);
+  for (const char* expected : {"PAY STUB", "Employee A0003", "Zeta, Ann", "Small, \"Quoted\" Co.",
+                               "12,000.00", "442.46", "Non-employee pay", "1,500.00", "Medical"}) {
+    EXPECT_NE(std::string::npos, text.find(expected)) << expected;
+  }
+  // Three stubs fit one page.
+  EXPECT_EQ(0, std::count(text.begin(), text.end(), '\f') - 1);
+}
+
+}  // namespace
+}  // namespace reports

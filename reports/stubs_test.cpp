@@ -1,0 +1,81 @@
+#include "reports/stubs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "reports/output.h"
+#include "reports/test_company.h"
+
+namespace reports {
+namespace {
+
+// The stub whose lines mention the employee code.
+Stub StubOf(const std::vector<Stub>& stubs, const std::string& code) {
+  for (const Stub& stub : stubs) {
+    for (const std::string& line : stub) {
+      if (line.find("Employee " + code) != std::string::npos) return stub;
+    }
+  }
+  ADD_FAILURE() << "no stub for " << code;
+  return {};
+}
+
+std::string LineWith(const Stub& stub, const std::string& text) {
+  for (const std::string& line : stub) {
+    if (line.find(text) != std::string::npos) return line;
+  }
+  return "";
+}
+
+TEST(Stubs, OnlyThosePaidInThePeriodGetOne) {
+  const Company company = testing::SmallCompany();
+  const std::vector<Stub> stubs = BuildStubs(company, Order::kName);
+  ASSERT_EQ(3u, stubs.size());  // Bob, Di, Ann: Cy was not paid, Ed is "U"
+  EXPECT_NE("", LineWith(stubs[0], "Adams, Bob"));
+  EXPECT_NE("", LineWith(stubs[1], "Moss, Di"));
+  EXPECT_NE("", LineWith(stubs[2], "Zeta, Ann"));
+  for (const Stub& stub : stubs) {
+    for (const std::string& line : stub) EXPECT_LE(line.size(), static_cast<std::size_t>(kStubWidth));
+  }
+}
+
+TEST(Stubs, YearToDateAddsThePeriodUntilTheAddMarkerSaysPosted) {
+  Company company = testing::SmallCompany();
+  Stub ann = StubOf(BuildStubs(company, Order::kCode), "A0003");
+  EXPECT_NE(std::string::npos, LineWith(ann, "Regular pay").find("500.00   12,000.00"));
+  EXPECT_NE(std::string::npos, LineWith(ann, "Gross pay").find("520.00   12,520.00"));
+  EXPECT_NE(std::string::npos, LineWith(ann, "NET PAY").find("442.46   10,242.46"));
+  EXPECT_EQ("Weekly pay period ending 06/14/19", ann[3]);
+  company.period_posted = true;
+  ann = StubOf(BuildStubs(company, Order::kCode), "A0003");
+  EXPECT_NE(std::string::npos, LineWith(ann, "Regular pay").find("500.00   11,500.00"));
+  EXPECT_NE(std::string::npos, LineWith(ann, "NET PAY").find("442.46    9,800.00"));
+}
+
+TEST(Stubs, NonEmployeePayShowsTheCreditWithoutTaxes) {
+  const Company company = testing::SmallCompany();
+  const Stub di = StubOf(BuildStubs(company, Order::kCode), "A0004");
+  EXPECT_NE(std::string::npos, LineWith(di, "Non-employee pay").find("300.00    1,500.00"));
+  EXPECT_EQ("", LineWith(di, "Federal"));
+  EXPECT_EQ("", LineWith(di, "FICA"));
+  EXPECT_NE(std::string::npos, LineWith(di, "NET PAY").find("300.00"));
+}
+
+TEST(Stubs, TextPagesHoldThreeStubsWithCutLinesBetween) {
+  Company company = testing::SmallCompany();
+  company.employees.push_back(company.employees[1]);
+  company.employees.back().EmployeeNo = "A0009";
+  const std::vector<Stub> stubs = BuildStubs(company, Order::kCode);
+  ASSERT_EQ(4u, stubs.size());
+  const TextPages pages = LayOutStubs(stubs, HeadingOf(company));
+  ASSERT_EQ(2u, pages.page_starts.size());
+  const long cuts = std::count_if(pages.lines.begin(), pages.lines.end(), [](const std::string& line) {
+    return line.find(" cut") != std::string::npos;
+  });
+  EXPECT_EQ(2, cuts);  // between the three stubs of page 1; none on page 2
+  EXPECT_EQ(stubs[3].front(), pages.lines[pages.page_starts[1]]);
+}
+
+}  // namespace
+}  // namespace reports
