@@ -91,6 +91,8 @@ int RunBatch(const BatchRequest& request, const std::string& working_date,
   Company company;
   std::string error;
   if (!LoadCompany(request.work_file, federal_table, working_date, company, error)) return fail(error);
+  error = MissingTableFor(request.report, company);
+  if (!error.empty()) return fail(error);
   std::string body;
   if (!RenderReport(request.report, request.format, company, request.order, body, error)) return fail(error);
   if (request.output == "-") {

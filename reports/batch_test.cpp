@@ -178,6 +178,11 @@ TEST_F(BatchTest, ErrorsAreOneLineAndExitOne) {
   EXPECT_EQ(1, Batch({"--report", "register", "--format", "csv", work_file_, dir_ + "/no/such/dir/out.csv"}, err));
   EXPECT_EQ(0u, err.rfind("KREPORT: cannot write " + dir_ + "/no/such/dir/out.csv", 0)) << err;
   EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n'));
+  // Without the federal table the capped wages would all come out 0.
+  fs::remove(federal_);
+  EXPECT_EQ(1, Batch({"--report", "w2", "--format", "csv", work_file_, dir_ + "/w2.csv"}, err));
+  EXPECT_EQ("KREPORT: the federal tax tables file KELB3.FTX is missing; its wage bases are needed\n", err);
+  EXPECT_EQ(0, Batch({"--report", "register", "--format", "csv", work_file_, dir_ + "/reg.csv"}, err));
 }
 
 TEST_F(BatchTest, StubsPdfShowsTheStubFiguresWhenItsTextIsExtracted) {

@@ -40,8 +40,10 @@ bool LoadCompany(const std::string& work_file, const std::string& federal_table,
     error = "cannot read the employer file " + work_file + ".EMR";
     return false;
   }
-  ReadFirstRecord(federal_table, payroll::kFederalTableLength, &company.federal);
-  ReadFirstRecord(work_file + ".STX", payroll::kStateTableLength, &company.state);
+  company.has_federal_table =
+      ReadFirstRecord(federal_table, payroll::kFederalTableLength, &company.federal);
+  company.has_state_table =
+      ReadFirstRecord(work_file + ".STX", payroll::kStateTableLength, &company.state);
 
   store::DataFile data;
   store::OpenFile(data, payroll::EmployeeDataName(work_file), payroll::kEmployeeRecordLength);

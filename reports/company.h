@@ -19,6 +19,8 @@ struct Company {
   payroll::EmployerRecord employer{};
   payroll::FederalTaxTable federal{};  // wage bases for social security and Medicare
   payroll::StateTaxTable state{};      // SDI wage base
+  bool has_federal_table = false;
+  bool has_state_table = false;
   // True when the ADD marker holds the working date: this period's figures
   // are already in the month, quarter and year totals.
   bool period_posted = false;

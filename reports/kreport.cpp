@@ -366,6 +366,11 @@ void RunReport(const ReportModule& module, ReportKind kind) {
     payroll::ReportEmployeeFilesMissing();
     return;
   }
+  error = MissingTableFor(kind, company);
+  if (!error.empty()) {
+    MessageAndWait("No report: " + error, true);
+    return;
+  }
   const TextPages pages = ReportPages(kind, company, order);
   ViewReport(pages, info.title, [&] { SaveReport(module, kind, order, company); });
 }

@@ -37,6 +37,17 @@ TextPages ReportPages(ReportKind kind, const Company& company, Order order) {
   return LayOutText(BuildTable(kind, company, order), HeadingOf(company));
 }
 
+std::string MissingTableFor(ReportKind kind, const Company& company) {
+  const bool needs_federal = kind == ReportKind::kFederalQuarter || kind == ReportKind::kWageStatements;
+  if (needs_federal && !company.has_federal_table) {
+    return "the federal tax tables file KELB3.FTX is missing; its wage bases are needed";
+  }
+  if (kind == ReportKind::kStateQuarter && !company.has_state_table) {
+    return "the state tax tables file " + company.work_file + ".STX is missing; its SDI wage base is needed";
+  }
+  return "";
+}
+
 bool RenderReport(ReportKind kind, Format format, const Company& company, Order order,
                   std::string& body, std::string& error) {
   const ReportInfo& info = InfoOf(kind);

@@ -27,6 +27,12 @@ PageHeading HeadingOf(const Company& company);
 // holds).
 TextPages ReportPages(ReportKind kind, const Company& company, Order order);
 
+// Why the company cannot give this report, or "": the federal quarter and
+// the wage statements need the federal table's wage bases, the state
+// quarter the state table's SDI base; without them the capped wages would
+// silently come out as 0.
+std::string MissingTableFor(ReportKind kind, const Company& company);
+
 // The file's bytes. The stubs' CSV holds the register's rows. False, with
 // a one-line reason, when the report has no such form or the PDF fails.
 bool RenderReport(ReportKind kind, Format format, const Company& company, Order order,
