@@ -70,7 +70,7 @@ pay_and_back ctl
 e2e_type ctl p
 e2e_wait_for ctl "Payroll Entry Menu" || e2e_fail "KELBWORK not started again"
 pid=$(_e2e_tmux ctl display-message -p -t ctl '#{pane_pid}')
-pgid=$(ps -o pgid= -p "$pid" | tr -d ' ')
+pgid=$(awk '{print $5}' "/proc/$pid/stat")   # the process group: field 5
 kill -INT -- "-$pgid"
 e2e_wait_for ctl "Main Control Menu" || e2e_fail "KELB3 did not come back after the interrupt"
 e2e_wait_for ctl "$menu_bar" || e2e_fail "menu bar not redrawn after the interrupt"
