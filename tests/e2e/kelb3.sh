@@ -142,8 +142,34 @@ data=$(e2e_tempdir)
 make_folder "$data"
 elsewhere=$(e2e_tempdir)
 
+# The master password is set first, as the README asks: typed twice without
+# echo, stored as a hash in the data folder's settings file.
+e2e_start pw "$elsewhere" env KELB3_HOME="$data" "$prefix/bin/KELB3" --set-master-password
+e2e_wait_for pw "New master password:" || e2e_fail "no master password prompt"
+e2e_type pw newboss
+e2e_keys pw Enter
+e2e_wait_for pw "Type it again:" || e2e_fail "not asked twice"
+e2e_type pw newboss
+e2e_keys pw Enter
+e2e_expect_exit pw 0
+e2e_screen pw | grep -qi newboss && e2e_fail "the master password was echoed"
+[[ $(stat -c %a "$data/KELB3.CFG") == 600 ]] || e2e_fail "KELB3.CFG not mode 0600"
+grep -qi newboss "$data/KELB3.CFG" && e2e_fail "KELB3.CFG holds the password"
+
 e2e_start inst "$elsewhere" env KELB3_HOME="$data" "$prefix/bin/KELB3"
-log_in inst payroll
+# The old default no longer works; the new master password does.
+e2e_wait_for inst "Please enter the proper PASSWORD and press the Return Key." || e2e_fail "no prompt"
+e2e_type inst paymaster
+e2e_keys inst Enter
+e2e_wait_for inst "Please Enter the Right Password!" || e2e_fail "the default master password still works"
+e2e_wait_gone inst "Please Enter the Right Password!" || e2e_fail "wrong-password message stays"
+e2e_type inst NEWBOSS
+e2e_keys inst Enter
+e2e_wait_for inst "Do you wish to change the passwords?" || e2e_fail "new master password refused"
+e2e_type inst n
+e2e_wait_for inst "Is this the correct date ? $(date +%m/%d/%y)" || e2e_fail "no date question"
+e2e_type inst Y
+e2e_wait_for inst "$menu_bar" || e2e_fail "no menu after the master password"
 pay_and_back inst
 e2e_type inst e
 e2e_wait_for inst "Do not exit, stay in program" || e2e_fail "Exit list not pulled down"
