@@ -1,11 +1,14 @@
 #include "backup/company_backup.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -230,10 +233,17 @@ class Staging final : public EntrySink {
 
   ~Staging() override {
     if (fd_ >= 0) ::close(fd_);
+    RemoveFolders();
+  }
+
+  // Removes the temporary folders and what is left in them.
+  void RemoveFolders() {
     for (const std::string& dir : folders_) {
       std::error_code ignored;
       fs::remove_all(dir, ignored);
     }
+    folders_.clear();
+    destinations_.clear();
   }
 
   // A file of the archive that goes to `final_path`; files not added are
@@ -317,6 +327,25 @@ class Staging final : public EntrySink {
   std::vector<std::string> folders_;       // their temporary folders
   Item* current_ = nullptr;
   int fd_ = -1;
+};
+
+// Holds back the signals that end the program (a closed terminal, Ctrl-C,
+// kill) while files are being moved, so the move and its way back are never
+// cut off halfway; a signal that came meanwhile is delivered when it ends.
+class HoldEndingSignals {
+ public:
+  HoldEndingSignals() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&ending, signal_number);
+    pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+  }
+  ~HoldEndingSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  HoldEndingSignals(const HoldEndingSignals&) = delete;
+  HoldEndingSignals& operator=(const HoldEndingSignals&) = delete;
+
+ private:
+  sigset_t previous_;
 };
 
 // Moves every staged file into place, the file in place first aside into
@@ -497,15 +526,19 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
     return result;
   }
 
-  // 5. Into place, all or nothing.
+  // 5. Into place, all or nothing, and the temporary folders cleared, with
+  // the signals that would end the program held until it is done.
+  const HoldEndingSignals hold;
   if (!MoveIntoPlace(staging, request.before_move, error)) {
     result.error = error;
+    staging.RemoveFolders();
     return result;
   }
   for (const std::string& dir : staging.destinations()) SyncDirectory(dir);
   for (const Staging::Item& item : staging.items()) {
     if (item.placed) result.placed.push_back(item.final_path);
   }
+  staging.RemoveFolders();
   result.ok = true;
   return result;
 }

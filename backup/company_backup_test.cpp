@@ -395,6 +395,32 @@ TEST_F(CompanyBackup, RestoreStoppedWhileMovingLeavesCurrentFilesIntact) {
   }
 }
 
+// A signal that would end the program (here SIGTERM, as a closed terminal
+// or kill sends) while files are moved takes effect only once every file is
+// in place.
+TEST_F(CompanyBackup, EndingSignalWaitsUntilTheMoveIsDone) {
+  const std::map<std::string, std::string> original = Everything();
+  const BackupResult backup = Backup();
+  ASSERT_TRUE(backup.ok) << backup.error;
+  std::string data = ReadWhole(company_ / "DEMO.DAT");
+  data[900] ^= 0x11;
+  WriteWhole(company_ / "DEMO.DAT", data);
+  const auto restore_signalled = [&] {
+    int moves = 0;
+    Restore(backup.archive_path, "DEMO", [&](const std::string&) {
+      if (++moves == 2) ::kill(::getpid(), SIGTERM);
+      return true;
+    });
+    std::_Exit(0);  // not reached: the held signal ends the process
+  };
+  EXPECT_EXIT(restore_signalled(), ::testing::KilledBySignal(SIGTERM), "");
+  const std::map<std::string, std::string> after = Everything();
+  for (const auto& [name, bytes] : original) {
+    EXPECT_TRUE(after.count(name) == 1 && after.at(name) == bytes) << name;
+  }
+  EXPECT_EQ(original.size(), after.size());
+}
+
 TEST_F(CompanyBackup, RestoreRefusedWhilePostingIsInterrupted) {
   const BackupResult backup = Backup();
   ASSERT_TRUE(backup.ok) << backup.error;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "backup/company_backup.h"
@@ -181,7 +182,11 @@ RestoreStep RestorePicked(const ScreenSetup& setup, const std::string& archive_p
     if (!target.empty()) break;
     platform::Bell();
   }
-  const bool same_name = target == manifest->work_file;
+  const bool same_name = std::equal(target.begin(), target.end(), manifest->work_file.begin(),
+                                    manifest->work_file.end(), [](char a, char b) {
+                                      return std::toupper(static_cast<unsigned char>(a)) ==
+                                             std::toupper(static_cast<unsigned char>(b));
+                                    });
   screen::WriteAt(3, 19, "The files of " + target + " in place are backed up first, then replaced.", Regular());
   screen::WriteAt(3, 20,
                   same_name ? "KELB3.FTX, the federal table every company shares, is restored too."
