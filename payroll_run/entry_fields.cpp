@@ -164,7 +164,10 @@ void DrawTextField(int column, int row, std::string_view value, std::string_view
 }
 
 bool TakeCalculatorResult(store::Real& field, std::string_view mask) {
-  const screen::CalculatorResult result = screen::PopUpCalculator();
+  // In the help colours, with the number line in the help pair reversed.
+  const common::ColorScheme& scheme = common::Colors();
+  const screen::CalculatorResult result = screen::PopUpCalculator(
+      {scheme.Help(), scheme.Help(), common::MakeAttr(scheme.HelpBg, scheme.HelpFg)});
   if (!result.taken) return false;
   // The mask part after the prompt, e.g. "####.###" of "Hours: ####.###".
   const std::size_t first = mask.find_first_of("#><&~");

@@ -387,11 +387,21 @@ TEST_F(PayEntryTest, ThePayPeriodNameFollowsFieldEight) {
 
 TEST_F(PayEntryTest, F3StoresTheCalculatorsNumberInTheField) {
   MakeCompany({Hourly("00001", "ADAMS", 10)});
+  common::Colors().HelpFg = 14;
+  common::Colors().HelpBg = 1;
   // Overtime one hours: 2.5 * 3 from the calculator.
   RecordingBackend& backend = RunEnter(
       Keys({"c", "e", kKeyDown, FunctionKey(3), "2.5*3=", kF10, kF10, "q"}));
   EXPECT_DOUBLE_EQ(7.5, Stored(1).OvertimeOneHours.Current);
   EXPECT_EQ("Overtime One Hours Worked:     7.500", Text(backend.shown.back(), 5, 6, 36));
+  // The calculator is drawn in the help colours.
+  ASSERT_EQ(13u, backend.shown.size());
+  const platform::Screen& calculator = backend.shown[10];
+  const std::size_t title = calculator.RowText(6).find(" Calculator ");
+  ASSERT_NE(std::string::npos, title);
+  EXPECT_EQ(0x1E, calculator.At(static_cast<int>(title) + 2, 6).attr);
+  EXPECT_EQ(0xE1, calculator.At(static_cast<int>(title) + 2, 7).attr);  // the number line
+  EXPECT_NE(std::string::npos, calculator.RowText(7).find("7.5"));
 }
 
 // --- The calculation box --------------------------------------------------

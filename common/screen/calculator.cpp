@@ -20,9 +20,6 @@ constexpr int kWidth = 24;
 constexpr int kHeight = 5;
 constexpr int kTop = 6;
 constexpr std::size_t kMaxDigits = 14;
-constexpr std::uint8_t kWindowAttr = 7;
-constexpr std::uint8_t kFrameAttr = 15;
-constexpr std::uint8_t kDisplayAttr = 112;
 
 int& WindowLeft() {
   static int left = 50;
@@ -68,7 +65,7 @@ struct Calculation {
   void Clear() { *this = Calculation{}; }
 };
 
-void DrawCalculator(int left, const Calculation& calc) {
+void DrawCalculator(int left, const Calculation& calc, const CalculatorColors& colors) {
   std::string shown = calc.error ? "Error" : (calc.entry.empty() ? FormatNumber(calc.accumulator) : calc.entry);
   const int display_width = kWidth - 4;
   if (static_cast<int>(shown.size()) > display_width - 2) shown = FormatNumber(calc.Displayed());
@@ -76,27 +73,27 @@ void DrawCalculator(int left, const Calculation& calc) {
   line[0] = calc.pending == 0 ? ' ' : calc.pending;
   const std::size_t start = line.size() - std::min(shown.size(), line.size() - 2);
   line.replace(start, line.size() - start, shown.substr(0, line.size() - start));
-  WriteAt(left + 2, kTop + 1, line, kDisplayAttr);
-  WriteAt(left + 2, kTop + 2, "+-*/= C clear \x1B\x1A move", kWindowAttr);
-  WriteAt(left + 2, kTop + 3, "F10 take  Esc quit   ", kWindowAttr);
+  WriteAt(left + 2, kTop + 1, line, colors.display);
+  WriteAt(left + 2, kTop + 2, "+-*/= C clear \x1B\x1A move", colors.window);
+  WriteAt(left + 2, kTop + 3, "F10 take  Esc quit   ", colors.window);
 }
 
-bool OpenAt(int left) {
+bool OpenAt(int left, const CalculatorColors& colors) {
   return OpenWindow(left, kTop, left + kWidth - 1, kTop + kHeight - 1, true, true, true,
-                    kWindowAttr, kFrameAttr, kFrameAttr, " Calculator ");
+                    colors.window, colors.frame, colors.frame, " Calculator ");
 }
 
 }  // namespace
 
-CalculatorResult PopUpCalculator() {
+CalculatorResult PopUpCalculator(const CalculatorColors& colors) {
   CalculatorResult result;
   int& left = WindowLeft();
   left = std::clamp(left, 1, platform::kColumns - kWidth + 1);
-  if (!OpenAt(left)) return result;
+  if (!OpenAt(left, colors)) return result;
   HideCursor();
   Calculation calc;
   for (;;) {
-    DrawCalculator(left, calc);
+    DrawCalculator(left, calc, colors);
     const platform::Key key = ReadKey();
     if (key.scan == platform::kScanEsc) break;
     if (key.scan == platform::kScanF10) {
@@ -114,7 +111,7 @@ CalculatorResult PopUpCalculator() {
       if (moved != left) {
         EraseTopWindow();
         left = moved;
-        OpenAt(left);
+        OpenAt(left, colors);
       }
       continue;
     }

@@ -3,11 +3,20 @@
 #ifndef COMMON_SCREEN_CALCULATOR_H_
 #define COMMON_SCREEN_CALCULATOR_H_
 
+#include <cstdint>
+
 namespace screen {
 
 struct CalculatorResult {
   double value = 0;    // the displayed number when taken
   bool taken = false;  // true when closed with F10
+};
+
+// The calculator's attributes: window text, frame and title, the number line.
+struct CalculatorColors {
+  std::uint8_t window = 7;
+  std::uint8_t frame = 15;
+  std::uint8_t display = 112;
 };
 
 // Runs the calculator until F10 or Esc. Keys: digits and "."; + - * /;
@@ -16,7 +25,7 @@ struct CalculatorResult {
 // for the next call). F10 hands back the displayed number (refused with the
 // bell while the display shows "Error", e.g. after a division by zero); Esc
 // closes without a number. The screen under the window is restored.
-CalculatorResult PopUpCalculator();
+CalculatorResult PopUpCalculator(const CalculatorColors& colors = {});
 
 }  // namespace screen
 
