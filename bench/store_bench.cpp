@@ -1,13 +1,15 @@
 // store_bench: the record store's B-tree indexes against SQLite on one
-// workload, in one run. A unique index of 50,000 five-character keys and a
-// duplicate index of 50,000 entries with 25-character keys (ten records per
-// key), both filled in random order; every key looked up; both walked
-// forwards; half of each deleted; then closed (the store) or committed
-// (SQLite, one transaction, synchronous=OFF, each index a WITHOUT ROWID
-// table keyed like the store's entries). Prints milliseconds per line and
-// the ratio store / SQLite (below 1: the store is faster).
+// workload, at 50,000 and at 500,000 entries. A unique index of N
+// five-character keys and a duplicate index of N entries with 25-character
+// keys (ten records per key), both filled in random order; every key looked
+// up; both walked forwards; half of each deleted; then closed (the store) or
+// committed (SQLite, one transaction, synchronous=OFF, a page cache of 64 MB,
+// as large as both files, each index a WITHOUT ROWID table keyed like the
+// store's entries). Prints milliseconds per line and the ratio
+// store / SQLite (below 1: the store is faster).
 //
-//   store_bench [--repeat N] [--dir DIRECTORY]   best of N runs (default 3)
+//   store_bench [--repeat N] [--dir DIRECTORY] [--size N]
+//     best of N runs (default 3); --size runs one size only
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -26,7 +28,7 @@
 
 namespace {
 
-constexpr int kEntries = 50000;
+constexpr int kSizes[] = {50000, 500000};
 constexpr int kUniqueKeyLength = 5;
 constexpr int kDuplicateKeyLength = 25;
 constexpr int kRecordsPerDuplicateKey = 10;
@@ -53,23 +55,23 @@ std::string RandomText(std::mt19937& rng, int length) {
   return text;
 }
 
-Workload MakeWorkload() {
+Workload MakeWorkload(int entries) {
   std::mt19937 rng(20261212);
   Workload w;
   std::vector<std::string> keys;
   {
     std::vector<std::string> all;
-    while (static_cast<int>(all.size()) < kEntries * 11 / 10) all.push_back(RandomText(rng, kUniqueKeyLength));
+    while (static_cast<int>(all.size()) < entries * 11 / 10) all.push_back(RandomText(rng, kUniqueKeyLength));
     std::sort(all.begin(), all.end());
     all.erase(std::unique(all.begin(), all.end()), all.end());
     std::shuffle(all.begin(), all.end(), rng);
-    all.resize(kEntries);
+    all.resize(entries);
     keys = std::move(all);
   }
-  for (int i = 0; i < kEntries; ++i) w.unique.push_back({keys[static_cast<std::size_t>(i)], i + 1});
+  for (int i = 0; i < entries; ++i) w.unique.push_back({keys[static_cast<std::size_t>(i)], i + 1});
 
   // Name-like keys: a last-name part of 15 and a first-name part of 10.
-  const int distinct = kEntries / kRecordsPerDuplicateKey;
+  const int distinct = entries / kRecordsPerDuplicateKey;
   std::vector<std::string> names;
   for (int i = 0; i < distinct; ++i) {
     std::string last = RandomText(rng, 4 + i % 8);
@@ -78,10 +80,10 @@ Workload MakeWorkload() {
     first.resize(10, ' ');
     names.push_back(last + first);
   }
-  std::vector<std::int32_t> record_numbers(kEntries);
-  for (int i = 0; i < kEntries; ++i) record_numbers[static_cast<std::size_t>(i)] = i + 1;
+  std::vector<std::int32_t> record_numbers(entries);
+  for (int i = 0; i < entries; ++i) record_numbers[static_cast<std::size_t>(i)] = i + 1;
   std::shuffle(record_numbers.begin(), record_numbers.end(), rng);
-  for (int i = 0; i < kEntries; ++i) {
+  for (int i = 0; i < entries; ++i) {
     w.duplicates.push_back({names[static_cast<std::size_t>(i % distinct)],
                             record_numbers[static_cast<std::size_t>(i)]});
   }
@@ -91,9 +93,9 @@ Workload MakeWorkload() {
   std::shuffle(w.unique_lookups.begin(), w.unique_lookups.end(), rng);
   w.duplicate_lookups = w.duplicates;
   std::shuffle(w.duplicate_lookups.begin(), w.duplicate_lookups.end(), rng);
-  w.unique_deletions.assign(w.unique_lookups.begin(), w.unique_lookups.begin() + kEntries / 2);
+  w.unique_deletions.assign(w.unique_lookups.begin(), w.unique_lookups.begin() + entries / 2);
   w.duplicate_deletions.assign(w.duplicate_lookups.begin(),
-                               w.duplicate_lookups.begin() + kEntries / 2);
+                               w.duplicate_lookups.begin() + entries / 2);
   return w;
 }
 
@@ -103,7 +105,7 @@ enum Line {
   kWalkDuplicates, kDeleteUnique, kDeleteDuplicates, kClose, kLineCount
 };
 const char* const kLineNames[kLineCount] = {
-    "build unique index (50,000 x 5)", "build duplicate index (50,000 x 25)",
+    "build unique index (N x 5)",       "build duplicate index (N x 25)",
     "look up every unique key",         "look up every duplicate key",
     "walk the unique index",            "walk the duplicate index",
     "delete half of the unique",        "delete half of the duplicates",
@@ -163,7 +165,7 @@ Timings RunStore(const Workload& w, const std::string& directory) {
       found += store::StoreOk;
     }
   });
-  if (found != 2L * kEntries) Die("the store did not find every key");
+  if (found != 2L * static_cast<long>(w.unique.size())) Die("the store did not find every key");
   long walked = 0;
   for (store::IndexFile* index : {&unique, &duplicates}) {
     t[index == &unique ? kWalkUnique : kWalkDuplicates] = TimeMs([&] {
@@ -176,7 +178,7 @@ Timings RunStore(const Workload& w, const std::string& directory) {
       }
     });
   }
-  if (walked != 2L * kEntries) Die("the store's walk missed entries");
+  if (walked != 2L * static_cast<long>(w.unique.size())) Die("the store's walk missed entries");
   t[kDeleteUnique] = TimeMs([&] {
     for (const Entry& e : w.unique_deletions) {
       key = e.key;
@@ -255,6 +257,7 @@ bool Step(sqlite3_stmt* s) {
 Timings RunSqlite(const Workload& w, const std::string& directory) {
   Sqlite db(directory + "/bench.sqlite");
   db.Exec("PRAGMA synchronous=OFF");
+  db.Exec("PRAGMA cache_size=-65536");  // 64 MB: both tables stay in memory
   db.Exec("CREATE TABLE u(key BLOB PRIMARY KEY, rec INTEGER) WITHOUT ROWID");
   db.Exec("CREATE TABLE d(key BLOB, rec INTEGER, PRIMARY KEY(key, rec)) WITHOUT ROWID");
   db.Exec("BEGIN");
@@ -287,7 +290,7 @@ Timings RunSqlite(const Workload& w, const std::string& directory) {
   };
   t[kLookUpUnique] = TimeMs([&] { look_up(find_u, w.unique_lookups); });
   t[kLookUpDuplicates] = TimeMs([&] { look_up(find_d, w.duplicate_lookups); });
-  if (found != 2L * kEntries) Die("SQLite did not find every key");
+  if (found != 2L * static_cast<long>(w.unique.size())) Die("SQLite did not find every key");
   long walked = 0;
   auto walk = [&](sqlite3_stmt* s) {
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -298,7 +301,7 @@ Timings RunSqlite(const Workload& w, const std::string& directory) {
   };
   t[kWalkUnique] = TimeMs([&] { walk(walk_u); });
   t[kWalkDuplicates] = TimeMs([&] { walk(walk_d); });
-  if (walked != 2L * kEntries) Die("SQLite's walk missed rows");
+  if (walked != 2L * static_cast<long>(w.unique.size())) Die("SQLite's walk missed rows");
   t[kDeleteUnique] = TimeMs([&] {
     for (const Entry& e : w.unique_deletions) {
       BindKey(delete_u, e.key);
@@ -316,10 +319,27 @@ Timings RunSqlite(const Workload& w, const std::string& directory) {
   return t;
 }
 
+void Report(int entries, int repeat, const Timings& store_ms, const Timings& sqlite_ms) {
+  std::printf("\nN = %d\n%-38s %10s %10s %8s\n", entries, "line", "store ms", "SQLite ms",
+              "ratio");
+  double total_store = 0;
+  double total_sqlite = 0;
+  for (int i = 0; i < kLineCount; ++i) {
+    std::printf("%-38s %10.2f %10.2f %8.2f\n", kLineNames[i], store_ms[i], sqlite_ms[i],
+                store_ms[i] / sqlite_ms[i]);
+    total_store += store_ms[i];
+    total_sqlite += sqlite_ms[i];
+  }
+  std::printf("%-38s %10.2f %10.2f %8.2f\n", "total", total_store, total_sqlite,
+              total_store / total_sqlite);
+  std::printf("(best of %d runs; ratio = store / SQLite, below 1 the store is faster)\n", repeat);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int repeat = 3;
+  int only_size = 0;
   std::string directory;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -327,8 +347,10 @@ int main(int argc, char** argv) {
       repeat = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--dir" && i + 1 < argc) {
       directory = argv[++i];
+    } else if (arg == "--size" && i + 1 < argc) {
+      only_size = std::max(100, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: store_bench [--repeat N] [--dir DIRECTORY]\n");
+      std::fprintf(stderr, "usage: store_bench [--repeat N] [--dir DIRECTORY] [--size N]\n");
       return 2;
     }
   }
@@ -340,30 +362,22 @@ int main(int argc, char** argv) {
   }
 
   store::InitStore();
-  const Workload workload = MakeWorkload();
-  Timings best_store(kLineCount, 1e300);
-  Timings best_sqlite(kLineCount, 1e300);
-  for (int run = 0; run < repeat; ++run) {
-    const Timings s = RunStore(workload, directory);
-    const Timings q = RunSqlite(workload, directory);
-    for (int i = 0; i < kLineCount; ++i) {
-      best_store[i] = std::min(best_store[i], s[i]);
-      best_sqlite[i] = std::min(best_sqlite[i], q[i]);
+  std::vector<int> sizes(std::begin(kSizes), std::end(kSizes));
+  if (only_size != 0) sizes = {only_size};
+  for (int entries : sizes) {
+    const Workload workload = MakeWorkload(entries);
+    Timings best_store(kLineCount, 1e300);
+    Timings best_sqlite(kLineCount, 1e300);
+    for (int run = 0; run < repeat; ++run) {
+      const Timings s = RunStore(workload, directory);
+      const Timings q = RunSqlite(workload, directory);
+      for (int i = 0; i < kLineCount; ++i) {
+        best_store[i] = std::min(best_store[i], s[i]);
+        best_sqlite[i] = std::min(best_sqlite[i], q[i]);
+      }
     }
+    Report(entries, repeat, best_store, best_sqlite);
   }
   if (!made_directory.empty()) rmdir(made_directory.c_str());
-
-  std::printf("%-38s %10s %10s %8s\n", "line", "store ms", "SQLite ms", "ratio");
-  double total_store = 0;
-  double total_sqlite = 0;
-  for (int i = 0; i < kLineCount; ++i) {
-    std::printf("%-38s %10.2f %10.2f %8.2f\n", kLineNames[i], best_store[i], best_sqlite[i],
-                best_store[i] / best_sqlite[i]);
-    total_store += best_store[i];
-    total_sqlite += best_sqlite[i];
-  }
-  std::printf("%-38s %10.2f %10.2f %8.2f\n", "total", total_store, total_sqlite,
-              total_store / total_sqlite);
-  std::printf("(best of %d runs; ratio = store / SQLite, below 1 the store is faster)\n", repeat);
   return 0;
 }
