@@ -41,6 +41,9 @@ e2e_type colours YellowOnR
 e2e_keys colours Enter
 e2e_wait_for colours "Color used for the selected item" || e2e_fail "menu not rebuilt on Select"
 e2e_keys colours Escape
+# A letter that follows Esc within the terminal's Esc delay reads as one
+# Alt sequence on a busy machine: let the Esc arrive alone.
+e2e_wait_gone colours "Color used for the selected item" || e2e_fail "Esc did not close the Menu list"
 e2e_type colours D
 e2e_wait_for colours "Exit this routine without saving new colors" || e2e_fail "Done list not pulled down"
 e2e_type colours S
