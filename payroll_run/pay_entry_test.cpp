@@ -497,6 +497,19 @@ TEST_F(PayEntryTest, PayTypeNStartsOnDeductionSixAndACreditStampsTheDate) {
   }
 }
 
+TEST_F(PayEntryTest, F3InTheCalculationBoxFillsTheAmountAndF2DoesNothing) {
+  MakeCompany({Hourly("00001", "ADAMS", 10)});
+  RecordingBackend& backend = RunEnter(Keys({"c", "e", kKeyPgDn, kKeyDown, kKeyDown, kKeyDown, kKeyDown,
+                                             FunctionKey(3), "12.5", kF10, kF2, kF10, "q"}));
+  EXPECT_DOUBLE_EQ(12.5, Stored(1).CollectedTips.Current);
+  EXPECT_EQ(0, backend.ReadsShowing("Press Any Key"));
+  // At the read of F2 the line shows the number and the net pay has it.
+  const platform::Screen& after = backend.shown[backend.shown.size() - 3];
+  EXPECT_EQ("Collected Tips", Text(after, 50, 6, 14));
+  EXPECT_NE(std::string::npos, Text(after, 65, 6, 9).find("12.50"));
+  EXPECT_EQ("   412.50", Text(after, 65, 20, 9));
+}
+
 TEST_F(PayEntryTest, PgUpAndPgDnMoveBetweenTheBoxesKeepingWhatWasTyped) {
   MakeCompany({Hourly("00001", "ADAMS", 10)});
   // Hours 50 on the left; Regular shows 500.00 on the right; back left for
