@@ -24,6 +24,10 @@ E2E_TERM=${E2E_TERM:-xterm-256color}
 
 _e2e_sessions=()
 _e2e_tempdirs=()
+# e2e_tempdir is called as dir=$(e2e_tempdir), in a subshell whose additions
+# to _e2e_tempdirs are lost: the scratch directories are also listed in a file
+# named after the test's own shell ($$ is the same in the subshell).
+_e2e_tempdir_list="${TMPDIR:-/tmp}/kelbe2e-list.$$"
 
 # The private tmux server of a session.
 _e2e_socket() { printf 'kelbe2e_%s_%s' "$1" "$$"; }
@@ -49,6 +53,7 @@ e2e_tempdir() {
   local dir
   dir=$(mktemp -d "${TMPDIR:-/tmp}/kelbe2e.XXXXXX") || e2e_fail "cannot create a scratch directory"
   _e2e_tempdirs+=("$dir")
+  printf '%s\n' "$dir" >>"$_e2e_tempdir_list"
   printf '%s\n' "$dir"
 }
 
@@ -190,6 +195,10 @@ e2e_cleanup() {
   local session path
   for session in "${_e2e_sessions[@]}"; do e2e_stop "$session"; done
   for path in "${_e2e_tempdirs[@]}"; do rm -rf -- "$path"; done
+  if [[ -f $_e2e_tempdir_list ]]; then
+    while IFS= read -r path; do [[ -n $path ]] && rm -rf -- "$path"; done <"$_e2e_tempdir_list"
+    rm -f -- "$_e2e_tempdir_list"
+  fi
   _e2e_sessions=()
   _e2e_tempdirs=()
 }
