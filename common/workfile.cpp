@@ -193,6 +193,13 @@ void WriteWorkFileName(const std::string& name) {
 namespace common {
 
 std::string SelectWorkFile(std::string_view pattern) {
+  const std::string name = AskWorkFileName(pattern);
+  WriteWorkFileName(name);
+  WorkFileName() = name;
+  return name;
+}
+
+std::string AskWorkFileName(std::string_view pattern) {
   std::string name = WorkFileName();
   LoadPickColors(platform::DisplayKind());
   const std::uint8_t regular = Colors().Regular();
@@ -249,10 +256,7 @@ std::string SelectWorkFile(std::string_view pattern) {
   const std::string blanks(79, ' ');
   screen::WriteAt(1, kPromptRow, blanks, regular);
   screen::WriteAt(1, kMessageRow, blanks, regular);
-  name = name.substr(0, kWorkFileNameMaxLength);
-  WriteWorkFileName(name);
-  WorkFileName() = name;
-  return name;
+  return name.substr(0, kWorkFileNameMaxLength);
 }
 
 }  // namespace common

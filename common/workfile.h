@@ -51,6 +51,11 @@ void WriteWorkFileName(const std::string& name);
 // written to KELB3.FIL and is returned. `pattern` is always "*.EMR" here.
 std::string SelectWorkFile(std::string_view pattern);
 
+// The same dialog, starting from WorkFileName(), that only returns the name:
+// KELB3.FIL and WorkFileName() stay as they are. The edit module picks the
+// source of a tax-table copy with it ("*.STX", "*.LTX").
+std::string AskWorkFileName(std::string_view pattern);
+
 }  // namespace common
 
 #endif  // COMMON_WORKFILE_H_

@@ -187,5 +187,14 @@ TEST_F(SelectWorkFileTest, PickedFileBecomesTheName) {
   EXPECT_EQ(expected + "\r\n", WrittenName());
 }
 
+TEST_F(SelectWorkFileTest, AskingOnlyLeavesTheWorkFileAlone) {
+  Touch("OLDCO.STX");
+  WorkFileName() = "ACME";
+  platform::UseTestBackend().AddText("oldco\r");
+  EXPECT_EQ("OLDCO", AskWorkFileName("*.STX"));
+  EXPECT_EQ("ACME", WorkFileName());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "KELB3.FIL"));
+}
+
 }  // namespace
 }  // namespace common
