@@ -1,0 +1,171 @@
+#include "data_edit/table_editors.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "common/screen/test_keys.h"
+#include "data_edit/edit_test_fixture.h"
+#include "data_edit/editors.h"
+#include "data_edit/record_io.h"
+#include "payroll_data/demo_company.h"
+#include "payroll_data/records.h"
+
+namespace data_edit {
+namespace {
+
+using platform::kKeyEnter;
+using platform::kKeyEsc;
+const platform::Key kPgDn = platform::kKeyPgDn;
+using screen::testing::Keys;
+const platform::Key kF10 = platform::FunctionKey(10);
+
+class TableEditorTest : public EditTest {
+ protected:
+  EditContext Context() const { return {"ACME", Directory()}; }
+  platform::TestBackend& Backend() const {
+    return static_cast<platform::TestBackend&>(platform::TheBackend());
+  }
+  template <typename Record>
+  Record ReadBack(const std::string& name) const {
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(LoadResult::kLoaded, LoadSingleRecord(name, sizeof(Record), bytes));
+    Record record{};
+    std::memcpy(&record, bytes.data(), sizeof record);
+    return record;
+  }
+  template <typename Record>
+  static void ExpectSameBytes(const Record& expected, const Record& actual) {
+    const auto* a = reinterpret_cast<const std::uint8_t*>(&expected);
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&actual);
+    for (std::size_t i = 0; i < sizeof(Record); ++i) {
+      EXPECT_EQ(a[i], b[i]) << "byte " << i;
+    }
+  }
+};
+
+TEST_F(TableEditorTest, FederalEditorWritesTheRecordFieldByField) {
+  platform::UseTestBackend(Keys({"4200\r", "1.45\r", "132900\r", "6.2\r", "132900\r",
+                                 // Single brackets: bracket 1 at 0 and 10 %, bracket 2.
+                                 "\r", "\r", "10\r", "9700\r", "970\r", "12\r", kPgDn,
+                                 // Married brackets, bracket 1.
+                                 "\r", "\r", "10.5", kF10}));
+  EditFederalTable(Context());
+  EXPECT_EQ(0u, Backend().keys_left());
+
+  payroll::FederalTaxTable expected{};
+  expected.FedAllowance = 4200.0;
+  expected.MedicareRate = 1.45;
+  expected.MedicareWageBase = 132900.0;
+  expected.FicaRate = 6.2;
+  expected.FicaWageBase = 132900.0;
+  expected.FedSingleTable.Percent[0] = 10.0;
+  expected.FedSingleTable.Over[1] = 9700.0;
+  expected.FedSingleTable.BaseTax[1] = 970.0;
+  expected.FedSingleTable.Percent[1] = 12.0;
+  expected.FedMarriedTable.Percent[0] = 10.5;
+  ExpectSameBytes(expected, ReadBack<payroll::FederalTaxTable>("KELB3.FTX"));
+  // The file holds the header and the one record.
+  EXPECT_EQ(2u * payroll::kFederalTableLength, Contents("KELB3.FTX").size());
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(std::string(80, ' '), Row(row));
+}
+
+TEST_F(TableEditorTest, StateEditorKeepsBytesItDoesNotShow) {
+  payroll::StateTaxTable before = payroll::DemoStateTable();
+  std::memset(before.Reserved1.data(), 0x55, before.Reserved1.size());
+  std::memset(before.Reserved3.data(), 0x66, before.Reserved3.size());
+  before.StateCode.chars[1] = 'A';
+  before.StateCode.length = 1;  // "C", with a filler byte after it
+  ASSERT_TRUE(payroll::WriteSingleRecordFile("ACME.STX", &before, sizeof before));
+
+  // State code "NY", income tax "Y"; then the head-of-household page.
+  platform::UseTestBackend(Keys({"ny\r", "y\r", kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, "1000\r", "5",
+                                 kF10}));
+  EditStateTable(Context());
+  EXPECT_EQ(0u, Backend().keys_left());
+
+  payroll::StateTaxTable expected = before;
+  expected.StateCode.length = 2;
+  expected.StateCode.chars = {'N', 'Y'};
+  expected.HasIncomeTax = "Y";
+  expected.HeadOfHouseholdTable.Over[0] = 1000.0;
+  expected.HeadOfHouseholdTable.BaseTax[0] = 5.0;
+  ExpectSameBytes(expected, ReadBack<payroll::StateTaxTable>("ACME.STX"));
+}
+
+TEST_F(TableEditorTest, LocalEditorWritesItsFields) {
+  platform::UseTestBackend(Keys({"Y\r", "P\r", "1.5\r", "T\r", "S\r", kPgDn, "A\r", "100\r",
+                                 kPgDn, kPgDn, "20000", kF10}));
+  EditLocalTable(Context());
+  payroll::LocalTaxTable expected{};
+  expected.HasIncomeTax = "Y";
+  expected.TaxMethod = "P";
+  expected.FlatPercent = 1.5;
+  expected.TaxBase = "T";
+  expected.TaxBaseTax = "S";
+  expected.StdDeductionKind = "A";
+  expected.StdDeductionSingle = 100.0;
+  expected.MarriedTable.Over[0] = 20000.0;
+  ExpectSameBytes(expected, ReadBack<payroll::LocalTaxTable>("ACME.LTX"));
+}
+
+TEST_F(TableEditorTest, EmployerEditorPadsTextsToTheirWidth) {
+  platform::UseTestBackend(Keys({"Acme Tools\r", "1 Main St\r", "Springfield\r", "il\r", "62701\r",
+                                 "12-3456789\r", kPgDn, "Medical\r", "\r", "\r", "\r", "\r",
+                                 "(Non Employee Pay)\r", "Office", kF10}));
+  EditEmployer(Context());
+  auto padded = [](const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); };
+  payroll::EmployerRecord expected{};
+  expected.EmployerName = padded("Acme Tools", 40);
+  expected.EmployerStreet = padded("1 Main St", 35);
+  expected.EmployerCity = padded("Springfield", 20);
+  expected.EmployerState = "IL";
+  expected.EmployerZip = padded("62701", 10);
+  expected.FederalTaxId = padded("12-3456789", 15);
+  expected.DeductionLabels[0] = padded("Medical", 25);
+  expected.DeductionLabels[5] = padded("(Non Employee Pay)", 25);
+  expected.CostLabels[0] = padded("Office", 25);
+  ExpectSameBytes(expected, ReadBack<payroll::EmployerRecord>("ACME.EMR"));
+}
+
+TEST_F(TableEditorTest, EscDiscardsAndMakesNoFile) {
+  platform::UseTestBackend(Keys({"Acme", kKeyEnter, kKeyEsc}));
+  EditEmployer(Context());
+  EXPECT_FALSE(Exists("ACME.EMR"));
+
+  const payroll::LocalTaxTable before = payroll::DemoLocalTable();
+  ASSERT_TRUE(payroll::WriteSingleRecordFile("ACME.LTX", &before, sizeof before));
+  const std::string bytes = Contents("ACME.LTX");
+  platform::UseTestBackend(Keys({"N\r", "T\r", kKeyEsc}));
+  EditLocalTable(Context());
+  EXPECT_EQ(bytes, Contents("ACME.LTX"));
+}
+
+TEST_F(TableEditorTest, FlagOutsideItsLettersIsRefusedWithBoxOne) {
+  // "X" for Y/N: the tone and box 1 (one key), then the field again.
+  platform::UseTestBackend(Keys({"x\r", kKeyEnter, "n", kF10}));
+  EditLocalTable(Context());
+  EXPECT_EQ(0u, Backend().keys_left());
+  EXPECT_EQ(1, Backend().SoundCount(platform::SoundKind::kTone));
+  EXPECT_TRUE(payroll::FlagIs(ReadBack<payroll::LocalTaxTable>("ACME.LTX").HasIncomeTax, 'N'));
+}
+
+TEST_F(TableEditorTest, FieldHelpShowsTheFieldsBox) {
+  struct Case { int presses_of_enter; int row; const char* text; };
+  const Case cases[] = {
+      {0, 8, "There is no help screen."},            // employer name: box 8
+      {5, 6, "When asked for the I.D."},            // federal tax I.D.: box 9
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    platform::TestBackend& backend = platform::UseTestBackend();
+    for (int i = 0; i < c.presses_of_enter; ++i) backend.AddKeys({kKeyEnter});
+    backend.AddKeys({platform::FunctionKey(2)});
+    EXPECT_THROW(EditEmployer(Context()), platform::KeysExhausted);
+    EXPECT_NE(std::string::npos, Row(c.row).find(c.text)) << Row(c.row);
+    while (screen::WindowCount() > 0) screen::EraseTopWindow();
+  }
+}
+
+}  // namespace
+}  // namespace data_edit

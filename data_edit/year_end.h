@@ -1,0 +1,41 @@
+// Utility -> Rework, at the end of the year: after the operator types YES,
+// every company file is copied into a dated backup folder beside them; then
+// the employees of pay type "U" are removed (record freed, both keys
+// deleted) and every month, quarter and year total of the others is zeroed.
+// Current figures and standing data stay.
+#ifndef DATA_EDIT_YEAR_END_H_
+#define DATA_EDIT_YEAR_END_H_
+
+#include <string>
+#include <vector>
+
+#include "payroll_data/records.h"
+
+namespace data_edit {
+
+// The company's files that exist: W + ".EMR", ".DAT", ".IXC", ".IXN",
+// ".STX", ".LTX", ".MPD", ".ADD" (system names).
+std::vector<std::string> CompanyFiles(const std::string& work_file);
+
+// Copies the company's files into a new folder beside them named
+// W + "-YEAREND-" + stamp (with "-2", "-3", ... when it exists), keeping
+// dates and times. The folder's path, or "" when a copy failed (the folder
+// is then removed again).
+std::string BackUpCompany(const std::string& work_file, const std::string& stamp);
+
+// Zeroes the MTD, QTD and YTD members of every total, the month, quarter
+// and year deductions and the allocated tips.
+void ZeroTotals(payroll::EmployeeRecord& record);
+
+struct ReworkResult {
+  bool done = false;  // false: the employee files could not be opened
+  int removed = 0;
+  int kept = 0;
+};
+
+// The rework itself on W's employee files (no backup, no questions).
+ReworkResult ReworkEmployees(const std::string& work_file);
+
+}  // namespace data_edit
+
+#endif  // DATA_EDIT_YEAR_END_H_
