@@ -213,6 +213,9 @@ void EditCommand(Session& session) {
     return;
   }
   EmployeeRecord record = session.record;
+  // Records written by other tools carry no cost group yet: 1 is the group
+  // of a business that does no cost accounting.
+  if (CostGroup(record) == 0) SetCostGroup(record, 1);
   const std::string old_code = session.record.EmployeeNo.str();
   const std::string old_name_key = payroll::NameKey(session.record);
   while (EditRecord(session, record)) {

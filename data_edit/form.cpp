@@ -239,7 +239,8 @@ bool EditForm(const Form& form, std::uint8_t* record, std::size_t first_page) {
         }
         break;
       case platform::kScanF10: {
-        if (!Passes(field, record)) break;
+        // Missing required entries first (box 27 lets the operator give up),
+        // then every field's own rule.
         Position fault;
         bool abandon = false;
         if (!FindFault(form, record, fault, abandon)) return true;

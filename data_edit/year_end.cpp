@@ -77,9 +77,11 @@ std::vector<std::string> CompanyFiles(const std::string& work_file) {
 
 std::string BackUpCompany(const std::string& work_file, const std::string& stamp) {
   namespace fs = std::filesystem;
-  const std::string base = platform::ResolveName(work_file) + "-YEAREND-" + stamp;
-  std::string folder = base;
   std::error_code error;
+  // Absolute, so the operator is told exactly where the copies are.
+  const std::string base =
+      fs::absolute(platform::ResolveName(work_file), error).string() + "-YEAREND-" + stamp;
+  std::string folder = base;
   for (int n = 2; fs::exists(folder, error); ++n) folder = base + "-" + std::to_string(n);
   if (!fs::create_directory(folder, error)) return {};
   for (const std::string& name : CompanyFiles(work_file)) {

@@ -1,0 +1,163 @@
+#include "data_edit/employee_editor.h"
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "common/screen/test_keys.h"
+#include "data_edit/edit_test_fixture.h"
+#include "data_edit/editors.h"
+#include "data_edit/employee_layout.h"
+#include "payroll_data/demo_company.h"
+#include "payroll_data/employee_files.h"
+
+namespace data_edit {
+namespace {
+
+using platform::kKeyEnter;
+using platform::kKeyEsc;
+using screen::testing::Keys;
+const platform::Key kF10 = platform::FunctionKey(10);
+const platform::Key kPgDn = platform::kKeyPgDn;
+
+std::string Padded(const std::string& text, std::size_t width) {
+  return text + std::string(width - text.size(), ' ');
+}
+
+class EmployeeEditorTest : public EditTest {
+ protected:
+  EditContext Context() const { return {"ACME", Directory()}; }
+  platform::TestBackend& Backend() const {
+    return static_cast<platform::TestBackend&>(platform::TheBackend());
+  }
+  void Run(const std::vector<platform::Key>& keys) {
+    platform::UseTestBackend(keys);
+    EditEmployees(Context());
+    EXPECT_EQ(0u, Backend().keys_left());
+  }
+  // Record number of a code and of a name key; 0 when not found.
+  std::int32_t ByCode(const std::string& code) {
+    payroll::EmployeeFiles files;
+    EXPECT_TRUE(payroll::OpenEmployeeFiles(files, "ACME"));
+    std::int32_t record_number = 0;
+    const bool found = payroll::FindByCode(files, code, record_number);
+    payroll::CloseEmployeeFiles(files);
+    return found ? record_number : 0;
+  }
+  std::int32_t ByName(const std::string& last, const std::string& first) {
+    payroll::EmployeeFiles files;
+    EXPECT_TRUE(payroll::OpenEmployeeFiles(files, "ACME"));
+    std::string key = payroll::NameKey(Padded(last, 20), Padded(first, 20));
+    std::int32_t record_number = 0;
+    store::FindKey(files.name_index, record_number, key);
+    const bool found = store::StoreOk;
+    payroll::CloseEmployeeFiles(files);
+    return found ? record_number : 0;
+  }
+  std::vector<payroll::EmployeeRecord> Slots() { return payroll::ReadEverySlot("ACME"); }
+};
+
+TEST_F(EmployeeEditorTest, AddMakesTheFilesAndWritesTheRecordFieldByField) {
+  Run(Keys({"a", "e1\r", "Ann\r", "Smith\r", "\r", "\r", "\r", "\r", "\r", "\r", "s\r", "26\r", "3\r",
+            "1500\r", kPgDn, "m\r", "h\r", "2", kF10,
+            "A", "E2\r", "Bob\r", "Jones", kF10, "q"}));
+  ASSERT_EQ(2u, Slots().size());
+
+  payroll::EmployeeRecord expected = BlankEmployee();
+  expected.EmployeeNo = "E1   ";
+  expected.FirstName = Padded("Ann", 20);
+  expected.LastName = Padded("Smith", 20);
+  expected.PayType = "S";
+  expected.PayPeriods = 26;
+  SetCostGroup(expected, 3);
+  expected.PayRate = 1500.0;
+  expected.FedMaritalStatus = "M";
+  expected.StateMaritalStatus = "H";
+  expected.FedExemptions = 2;
+  const payroll::EmployeeRecord actual = Slots()[0];
+  EXPECT_EQ(0, std::memcmp(&expected, &actual, sizeof expected));
+
+  EXPECT_EQ(1, ByCode("E1   "));
+  EXPECT_EQ(2, ByCode("E2   "));
+  EXPECT_EQ(1, ByName("Smith", "Ann"));
+  EXPECT_EQ(2, ByName("Jones", "Bob"));
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(std::string(80, ' '), Row(row));
+}
+
+TEST_F(EmployeeEditorTest, DuplicateCodeIsRefusedWithBox20) {
+  ASSERT_TRUE(payroll::WriteEmployeeFiles("ACME", {payroll::NewEmployee("E1", "Ann", "Smith", 'H')}));
+  // Add E1 again: the tone, box 20 (a key), the form again; Esc gives up.
+  Run(Keys({"a", "E1\r", "Other", kF10, kKeyEnter, kKeyEsc, "q"}));
+  EXPECT_EQ(1u, Slots().size());
+  EXPECT_EQ(1, Backend().SoundCount(platform::SoundKind::kTone));
+
+  // Changing E2's code to E1 is refused the same way; E2 stays as it was.
+  ASSERT_TRUE(payroll::WriteEmployeeFiles(
+      "ACME", {payroll::NewEmployee("E1", "Ann", "Smith", 'H'), payroll::NewEmployee("E2", "Bob", "Jones", 'H')}));
+  Run(Keys({"n", "e", "E1", kF10, kKeyEnter, kKeyEsc, "q"}));
+  EXPECT_EQ("E2   ", Slots()[1].EmployeeNo.str());
+  EXPECT_EQ(2, ByCode("E2   "));
+}
+
+TEST_F(EmployeeEditorTest, EditReKeysOnlyWhatChanged) {
+  ASSERT_TRUE(payroll::WriteEmployeeFiles(
+      "ACME", {payroll::NewEmployee("E1", "Ann", "Smith", 'H'), payroll::NewEmployee("E2", "Bob", "Jones", 'H')}));
+  // The editor opens on E1; Edit, code E9, last name Brown.
+  Run(Keys({"e", "E9\r", "\r", "Brown", kF10, "q"}));
+  EXPECT_EQ(0, ByCode("E1   "));
+  EXPECT_EQ(1, ByCode("E9   "));
+  EXPECT_EQ(0, ByName("Smith", "Ann"));
+  EXPECT_EQ(1, ByName("Brown", "Ann"));
+  EXPECT_EQ(2, ByName("Jones", "Bob"));
+}
+
+TEST_F(EmployeeEditorTest, DeleteMarksTheEmployeeUnemployedAndKeepsIt) {
+  ASSERT_TRUE(payroll::WriteEmployeeFiles(
+      "ACME", {payroll::NewEmployee("E1", "Ann", "Smith", 'H'), payroll::NewEmployee("E2", "Bob", "Jones", 'S')}));
+  Run(Keys({"n", "d", "n", "d", "y", "q"}));  // on E2: a "no", then a "yes"
+  const std::vector<payroll::EmployeeRecord> slots = Slots();
+  ASSERT_EQ(2u, slots.size());
+  EXPECT_TRUE(payroll::FlagIs(slots[0].PayType, 'H'));
+  EXPECT_TRUE(payroll::FlagIs(slots[1].PayType, 'U'));
+  EXPECT_EQ(2, ByCode("E2   "));
+  EXPECT_EQ(2, ByName("Jones", "Bob"));
+}
+
+TEST_F(EmployeeEditorTest, RequiredAndLetterFieldsAreChecked) {
+  // F10 with no code: box 27, answered with Esc, abandons the new employee.
+  Run(Keys({"a", kF10, kKeyEsc, "q"}));
+  EXPECT_EQ(0u, Slots().size());
+  // Leaving the code blank: box 23; a pay type X: box 19; a cost group 11:
+  // box 24; each needs a key and leaves the field to be typed again.
+  Run(Keys({"a", "\r", kKeyEnter, "E5\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "x\r",
+            kKeyEnter, "c\r", "\r", "11\r", kKeyEnter, "4", kF10, "q"}));
+  ASSERT_EQ(1u, Slots().size());
+  EXPECT_EQ(3, Backend().SoundCount(platform::SoundKind::kTone));
+  EXPECT_TRUE(payroll::FlagIs(Slots()[0].PayType, 'C'));
+  EXPECT_EQ(4, CostGroup(Slots()[0]));
+}
+
+TEST_F(EmployeeEditorTest, YearToDateFiguresCanBeBroughtAlong) {
+  ASSERT_TRUE(payroll::WriteEmployeeFiles("ACME", {payroll::NewEmployee("E1", "Ann", "Smith", 'H')}));
+  // Totals page: regular hours MTD, QTD, YTD.
+  Run(Keys({"e", kPgDn, kPgDn, kPgDn, "40\r", "120\r", "480\r", kF10, "q"}));
+  const payroll::EmployeeRecord record = Slots()[0];
+  EXPECT_EQ(0.0, double(record.RegularHours.Current));
+  EXPECT_EQ(40.0, double(record.RegularHours.MTD));
+  EXPECT_EQ(120.0, double(record.RegularHours.QTD));
+  EXPECT_EQ(480.0, double(record.RegularHours.YTD));
+}
+
+TEST_F(EmployeeEditorTest, PreviousAndNextWalkTheCodesAndRingAtTheEnds) {
+  ASSERT_TRUE(payroll::WriteEmployeeFiles(
+      "ACME", {payroll::NewEmployee("E2", "Bob", "Jones", 'H'), payroll::NewEmployee("E1", "Ann", "Smith", 'H')}));
+  platform::UseTestBackend(Keys({"p", "n", "n"}));
+  EXPECT_THROW(EditEmployees(Context()), platform::KeysExhausted);
+  // Started on E1, Previous rang, Next went to E2, Next rang.
+  EXPECT_EQ(2, Backend().SoundCount(platform::SoundKind::kBell));
+  EXPECT_NE(std::string::npos, Row(4).find("E2"));
+  EXPECT_EQ(std::string(kCommandBar), Row(24).substr(0, sizeof kCommandBar - 1));
+}
+
+}  // namespace
+}  // namespace data_edit
