@@ -15,6 +15,7 @@
 #include "data_edit/record_io.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/employee_find.h"
 #include "payroll_data/tax_tables.h"
 #include "platform/console.h"
 
@@ -138,6 +139,7 @@ struct Session {
   Form form;
   std::int32_t current = 0;  // 0: none shown
   EmployeeRecord record{};
+  char order = 'C';  // 'C' code order, 'N' name order for Previous and Next
 };
 
 void Flush(Session& session) {
@@ -215,7 +217,7 @@ void EditCommand(Session& session) {
   EmployeeRecord record = session.record;
   // Records written by other tools carry no cost group yet: 1 is the group
   // of a business that does no cost accounting.
-  if (CostGroup(record) == 0) SetCostGroup(record, 1);
+  if (payroll::CostGroupOf(record) == 0) payroll::SetCostGroup(record, 1);
   const std::string old_code = session.record.EmployeeNo.str();
   const std::string old_name_key = payroll::NameKey(session.record);
   while (EditRecord(session, record)) {
@@ -228,39 +230,47 @@ void EditCommand(Session& session) {
   }
 }
 
-// Next or previous in code order from the employee shown; the bell at the end.
+// Puts the cursor of the browsing order's index on the employee shown
+// (saves and adds clear it).
+void PlaceCursor(Session& session) {
+  std::int32_t found = 0;
+  if (session.order == 'C') {
+    payroll::FindByCode(session.files, session.record.EmployeeNo.str(), found);
+    return;
+  }
+  // Equal name keys are kept in record-number order: walk to this record.
+  const std::string name_key = payroll::NameKey(session.record);
+  std::string key = name_key;
+  store::FindKey(session.files.name_index, found, key);
+  while (store::StoreOk && found != session.current && key == name_key) {
+    store::NextKey(session.files.name_index, found, key);
+  }
+}
+
+// Next or previous from the employee shown; the bell at the end.
 void StepCommand(Session& session, payroll::Direction direction) {
   std::int32_t record_number = 0;
-  if (session.current != 0) {
-    std::int32_t found = 0;
-    payroll::FindByCode(session.files, session.record.EmployeeNo.str(), found);
-  }
-  if (payroll::StepInOrder(session.files, 'C', direction, record_number)) {
+  if (session.current != 0) PlaceCursor(session);
+  if (payroll::StepInOrder(session.files, session.order, direction, record_number)) {
     Load(session, record_number);
   } else {
     platform::Bell();
   }
 }
 
+// The find of the pay entry lookup: by code, or by name when the code is
+// left blank. Next and Previous then go on in the order it found by.
 void FindCommand(Session& session) {
-  const std::uint8_t regular = common::Colors().Regular();
-  const std::uint8_t entered = common::Colors().Entered();
-  std::string code;
-  int last_key = 0;
-  int cursor = 0;
-  const char mask[] = "Employee No: >>>>>";
-  screen::ClearToEndOfLine(1, kMessageRow, regular);
-  screen::ShowCursor();
-  screen::EditField('C', 2, kMessageRow, 0, regular, entered, last_key, cursor, code, mask);
-  screen::HideCursor();
-  screen::ClearToEndOfLine(1, kMessageRow, regular);
-  if (last_key == platform::kScanEsc) return;
-  std::int32_t record_number = 0;
-  if (payroll::FindByCode(session.files, code, record_number)) {
-    Load(session, record_number);
-  } else {
-    platform::ErrorTone();
-    common::ShowHelpBox(21);
+  char found_in = 0;
+  const std::int32_t found = payroll::FindEmployee(
+      session.files, session.record, session.current,
+      [&session](EmployeeRecord& record) {
+        DrawFormPage(session.form, 0, reinterpret_cast<const std::uint8_t*>(&record));
+      },
+      &found_in);
+  if (found_in != 0) {
+    session.current = found;
+    session.order = found_in;
   }
 }
 
@@ -299,7 +309,7 @@ bool OpenOrCreate(payroll::EmployeeFiles& files, const std::string& work_file) {
 
 EmployeeRecord BlankEmployee() {
   EmployeeRecord record = payroll::NewEmployee("", "", "", 'H');
-  SetCostGroup(record, 1);
+  payroll::SetCostGroup(record, 1);
   return record;
 }
 
@@ -323,7 +333,7 @@ Form EmployeeForm(const payroll::EmployerRecord& employer) {
       code,
       Text(5, "First name", offsetof(EmployeeRecord, FirstName), 20),
       Text(6, "Last name", offsetof(EmployeeRecord, LastName), 20),
-      Text(7, "Street", kStreetOffset, 30),
+      Text(7, "Street", kStreetOffset, 35),
       Text(8, "City", kCityOffset, 20),
       Text(9, "State", kStateOffset, 2, '>'),
       Text(10, "ZIP code", kZipOffset, 10),

@@ -58,7 +58,8 @@ class EmployeeEditorTest : public EditTest {
 };
 
 TEST_F(EmployeeEditorTest, AddMakesTheFilesAndWritesTheRecordFieldByField) {
-  Run(Keys({"a", "e1\r", "Ann\r", "Smith\r", "\r", "\r", "\r", "\r", "\r", "\r", "s\r", "26\r", "3\r",
+  Run(Keys({"a", "e1\r", "Ann\r", "Smith\r", "1 Main St\r", "Springfield\r", "il\r", "62701\r",
+            "123-45-6789\r", "07/01/92\r", "s\r", "26\r", "3\r",
             "1500\r", kPgDn, "m\r", "h\r", "2", kF10,
             "A", "E2\r", "Bob\r", "Jones", kF10, "q"}));
   ASSERT_EQ(2u, Slots().size());
@@ -67,9 +68,13 @@ TEST_F(EmployeeEditorTest, AddMakesTheFilesAndWritesTheRecordFieldByField) {
   expected.EmployeeNo = "E1   ";
   expected.FirstName = Padded("Ann", 20);
   expected.LastName = Padded("Smith", 20);
+  // The address where the reports look for it.
+  payroll::SetAddress(expected, {Padded("1 Main St", 35), Padded("Springfield", 20), "IL", Padded("62701", 10)});
+  std::memcpy(reinterpret_cast<std::uint8_t*>(&expected) + kSocialSecurityOffset, "\x0B" "123-45-6789", 12);
+  std::memcpy(reinterpret_cast<std::uint8_t*>(&expected) + kHireDateOffset, "\x08" "07/01/92", 9);
   expected.PayType = "S";
   expected.PayPeriods = 26;
-  SetCostGroup(expected, 3);
+  payroll::SetCostGroup(expected, 3);
   expected.PayRate = 1500.0;
   expected.FedMaritalStatus = "M";
   expected.StateMaritalStatus = "H";
@@ -77,6 +82,8 @@ TEST_F(EmployeeEditorTest, AddMakesTheFilesAndWritesTheRecordFieldByField) {
   const payroll::EmployeeRecord actual = Slots()[0];
   EXPECT_EQ(0, std::memcmp(&expected, &actual, sizeof expected));
 
+  EXPECT_EQ("Springfield", payroll::AddressOf(actual).city.substr(0, 11));
+  EXPECT_EQ(3, payroll::CostGroupOf(actual));
   EXPECT_EQ(1, ByCode("E1   "));
   EXPECT_EQ(2, ByCode("E2   "));
   EXPECT_EQ(1, ByName("Smith", "Ann"));
@@ -123,6 +130,16 @@ TEST_F(EmployeeEditorTest, DeleteMarksTheEmployeeUnemployedAndKeepsIt) {
   EXPECT_EQ(2, ByName("Jones", "Bob"));
 }
 
+TEST_F(EmployeeEditorTest, AHireDateMustBeARealDate) {
+  // 02/30/92 is refused with box 18 (one key); the date typed again is kept.
+  Run(Keys({"a", "E1\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "02/30/92\r", kKeyEnter, "02/29/92",
+            kF10, "q"}));
+  ASSERT_EQ(1u, Slots().size());
+  EXPECT_EQ(1, Backend().SoundCount(platform::SoundKind::kTone));
+  const auto* bytes = reinterpret_cast<const char*>(&Slots()[0]);
+  EXPECT_EQ("02/29/92", std::string(bytes + kHireDateOffset + 1, 8));
+}
+
 TEST_F(EmployeeEditorTest, RequiredAndLetterFieldsAreChecked) {
   // F10 with no code: box 27, answered with Esc, abandons the new employee.
   Run(Keys({"a", kF10, kKeyEsc, "q"}));
@@ -134,7 +151,7 @@ TEST_F(EmployeeEditorTest, RequiredAndLetterFieldsAreChecked) {
   ASSERT_EQ(1u, Slots().size());
   EXPECT_EQ(3, Backend().SoundCount(platform::SoundKind::kTone));
   EXPECT_TRUE(payroll::FlagIs(Slots()[0].PayType, 'C'));
-  EXPECT_EQ(4, CostGroup(Slots()[0]));
+  EXPECT_EQ(4, payroll::CostGroupOf(Slots()[0]));
 }
 
 TEST_F(EmployeeEditorTest, YearToDateFiguresCanBeBroughtAlong) {
@@ -157,6 +174,27 @@ TEST_F(EmployeeEditorTest, PreviousAndNextWalkTheCodesAndRingAtTheEnds) {
   EXPECT_EQ(2, Backend().SoundCount(platform::SoundKind::kBell));
   EXPECT_NE(std::string::npos, Row(4).find("E2"));
   EXPECT_EQ(std::string(kCommandBar), Row(24).substr(0, sizeof kCommandBar - 1));
+}
+
+TEST_F(EmployeeEditorTest, FindByNameThenNextGoesOnInNameOrder) {
+  ASSERT_TRUE(payroll::WriteEmployeeFiles(
+      "ACME", {payroll::NewEmployee("A1", "Ann", "Zeta", 'H'), payroll::NewEmployee("B2", "Bob", "Adams", 'H'),
+               payroll::NewEmployee("C3", "Cy", "Moss", 'H')}));
+  // Find with the code left blank, then the name "adams" (B2). Name order
+  // goes on Moss (C3), Zeta (A1); code order would end after C3 with a bell.
+  platform::UseTestBackend(Keys({"f", "\r", "adams", platform::FunctionKey(10), "n", "n"}));
+  EXPECT_THROW(EditEmployees(Context()), platform::KeysExhausted);
+  EXPECT_NE(std::string::npos, Row(4).find("A1")) << Row(4);
+  EXPECT_EQ(0, Backend().SoundCount(platform::SoundKind::kBell));
+}
+
+TEST_F(EmployeeEditorTest, FindByCodeShowsTheEmployee) {
+  ASSERT_TRUE(payroll::WriteEmployeeFiles(
+      "ACME", {payroll::NewEmployee("A1", "Ann", "Zeta", 'H'), payroll::NewEmployee("B2", "Bob", "Adams", 'H')}));
+  platform::UseTestBackend(Keys({"f", "b2\r"}));
+  EXPECT_THROW(EditEmployees(Context()), platform::KeysExhausted);
+  EXPECT_NE(std::string::npos, Row(4).find("B2")) << Row(4);
+  EXPECT_NE(std::string::npos, Row(6).find("Adams")) << Row(6);
 }
 
 }  // namespace

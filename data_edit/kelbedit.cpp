@@ -4,7 +4,6 @@
 
 #include "common/colors.h"
 #include "common/date.h"
-#include "common/launch_code.h"
 #include "common/screen/text.h"
 #include "common/store/store.h"
 #include "common/workfile.h"
@@ -82,10 +81,6 @@ EditRoutines LinkedRoutines() {
 EditContext EditModule::Context() const {
   return {common::WorkFileName(),
           federal_directory.empty() ? platform::ProgramDirectory() : federal_directory};
-}
-
-bool IsLaunchCode(int argc, const char* const* argv) {
-  return argc >= 2 && argv[1] != nullptr && std::string_view(argv[1]) == common::kLaunchCode;
 }
 
 std::unique_ptr<screen::Menu> BuildEditMenu() {

@@ -14,8 +14,6 @@
 
 namespace data_edit {
 
-inline constexpr char kRefusalLine[] = "This program can only be called by KELB3.EXE";
-
 // Key values of the menu items.
 inline constexpr int kTaxBarKey = 1;
 inline constexpr int kDataFilesBarKey = 2;
@@ -73,9 +71,6 @@ struct EditModule {
 
   EditContext Context() const;
 };
-
-// True when the first command-line parameter is exactly the launch code.
-bool IsLaunchCode(int argc, const char* const* argv);
 
 // Start-up after the launch code was checked: display kind and cursor,
 // colours, working date, work file, company file check, menu with Exit as

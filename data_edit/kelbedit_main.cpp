@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "common/launch_code.h"
 #include "data_edit/kelbedit.h"
 #include "platform/console.h"
 #include "platform/os.h"
@@ -13,8 +14,8 @@ int main(int argc, char** argv) {
     std::cerr << "KELBEDIT: cannot enter the folder KELB3_HOME names.\n";
     return 1;
   }
-  if (!data_edit::IsLaunchCode(argc, argv)) {
-    std::cout << data_edit::kRefusalLine << '\n';
+  if (!common::IsLaunchCode(argc, argv)) {
+    std::cout << common::kLaunchRefusalLine << '\n';
     return 0;
   }
   std::unique_ptr<platform::Backend> terminal = platform::MakeTerminalBackend();

@@ -13,18 +13,6 @@ namespace {
 using platform::Key;
 using screen::testing::Keys;
 
-TEST(EditLaunchCode, OnlyTheExactCode) {
-  struct Case { std::vector<const char*> args; bool accepted; };
-  const Case cases[] = {
-      {{"KELBEDIT", "4711"}, true},   {{"KELBEDIT"}, false},         {{"KELBEDIT", ""}, false},
-      {{"KELBEDIT", "4711 "}, false}, {{"KELBEDIT", " 4711"}, false}, {{"KELBEDIT", "4712"}, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "(none)");
-    EXPECT_EQ(c.accepted, IsLaunchCode(static_cast<int>(c.args.size()), c.args.data()));
-  }
-}
-
 class FrameTest : public EditTest {
  protected:
   void SetUp() override {
