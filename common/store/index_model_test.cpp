@@ -16,6 +16,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "common/store/index_check.h"
 #include "common/store/store.h"
@@ -42,8 +43,9 @@ using Model = std::multiset<ModelEntry>;
 std::string TempName(const std::string& stem) {
   const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
   const std::string test = std::string(info->test_suite_name()) + "." + info->name();
+  // The process id keeps runs of the same test in other build folders apart.
   return testing::TempDir() + "kelbm" + std::to_string(std::hash<std::string>{}(test) % 1000000) +
-         "_" + stem;
+         "_" + std::to_string(getpid()) + "_" + stem;
 }
 
 struct Config {
