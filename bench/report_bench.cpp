@@ -1,0 +1,183 @@
+// report_bench: times KREPORT's register and year-end wage statements,
+// written as text and as CSV, for a company of many employees (50,000
+// unless given) against the floor, a bare pass that reads every record of
+// the data file. Goal: each report within 3 times the floor. Prints each
+// figure (best of several runs, page cache warm) and its ratio. A timing
+// program, never a test.
+//
+//   report_bench [COUNT]              the timing run, in a scratch folder
+//   report_bench --company DIR COUNT  only writes a company DIR/DEMO of COUNT
+//                                     paid employees (the demo's tables and
+//                                     employer), KELB3.FTX beside it
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+#include "common/store/store.h"
+#include "payroll_data/demo_company.h"
+#include "payroll_data/employee_details.h"
+#include "payroll_data/employee_files.h"
+#include "payroll_data/tax_tables.h"
+#include "payroll_run/calculation/pay_calculation.h"
+#include "platform/console.h"
+#include "reports/company.h"
+#include "reports/output.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using payroll::EmployeeRecord;
+
+constexpr int kRuns = 5;
+
+// A year's posted totals: `periods` periods of the current figures before
+// this one.
+void AddYear(payroll::PeriodTotals& totals, int periods) {
+  const double current = totals.Current;
+  totals.MTD = current * (periods % 2 + 1);
+  totals.QTD = current * (periods % 6 + 1);
+  totals.YTD = current * periods;
+}
+
+// Employees built from the demo's, with distinct codes and names, the pay
+// calculated for this period and the year's totals filled, some of them
+// past the social security wage base.
+std::vector<EmployeeRecord> PaidEmployees(int count, const std::string& working_date) {
+  const std::vector<EmployeeRecord> demo = payroll::DemoEmployees();
+  const payroll::FederalTaxTable federal = payroll::DemoFederalTable();
+  const payroll::StateTaxTable state = payroll::DemoStateTable();
+  const payroll::LocalTaxTable local = payroll::DemoLocalTable();
+  const payroll::TaxTables tables{federal, state, local};
+  std::vector<EmployeeRecord> employees;
+  employees.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    EmployeeRecord e = demo[static_cast<std::size_t>(i) % demo.size()];
+    char code[8];
+    std::snprintf(code, sizeof code, "%05d", i % 100000);
+    e.EmployeeNo = code;
+    std::string last = "Worker" + std::to_string(static_cast<long>(i) * 7919 % count);
+    last.resize(20, ' ');
+    e.LastName = last;
+    payroll::SetCostGroup(e, i % 10 + 1);
+    payroll::SetAddress(e, {std::to_string(100 + i % 900) + " Harbor Boulevard", "Oakland", "CA", "94607"});
+    if (payroll::FlagIs(e.PayType, 'U')) {
+      employees.push_back(e);
+      continue;
+    }
+    e.CommissionPay.Current = payroll::FlagIs(e.PayType, 'C') ? 350.00 + i % 50 : 0.0;
+    e.BonusPay.Current = i % 7 == 0 ? 100.00 : 0.0;
+    e.ReportedTips.Current = i % 5 == 0 ? 42.50 : 0.0;
+    payroll::ComputeGross(e);
+    payroll::CalculatePay(e, tables);
+    e.NetPay.Current = payroll::NetPayOf(e);
+    e.DateLastPaid = working_date;
+    const int periods = 10 + i % 40;  // some wages pass the bases
+    for (payroll::PeriodTotals* t :
+         {&e.RegularHours, &e.OvertimeOneHours, &e.OvertimeTwoHours, &e.VacationHours, &e.CommissionPay,
+          &e.RegularPay, &e.BonusPay, &e.ReportedTips, &e.CollectedTips, &e.FedTax, &e.StateTax,
+          &e.FicaTax, &e.MedicareTax, &e.LocalTax, &e.SdiTax, &e.TotalDeductions, &e.NetPay,
+          &e.VacationPay}) {
+      AddYear(*t, periods);
+    }
+    for (std::size_t d = 0; d < 6; ++d) {
+      e.DeductionsMTD[d] = double(e.DeductionsCurrent[d]) * 2;
+      e.DeductionsQTD[d] = double(e.DeductionsCurrent[d]) * 6;
+      e.DeductionsYTD[d] = double(e.DeductionsCurrent[d]) * periods;
+    }
+    employees.push_back(e);
+  }
+  return employees;
+}
+
+bool WriteCompany(const std::string& dir, int count, const std::string& working_date) {
+  fs::create_directories(dir);
+  const std::string work_file = dir + "/DEMO";
+  const payroll::FederalTaxTable federal = payroll::DemoFederalTable();
+  const payroll::StateTaxTable state = payroll::DemoStateTable();
+  const payroll::LocalTaxTable local = payroll::DemoLocalTable();
+  const payroll::EmployerRecord employer = payroll::DemoEmployer();
+  return payroll::WriteSingleRecordFile(dir + "/" + payroll::kFederalTableFile, &federal, sizeof federal) &&
+         payroll::WriteSingleRecordFile(work_file + ".STX", &state, sizeof state) &&
+         payroll::WriteSingleRecordFile(work_file + ".LTX", &local, sizeof local) &&
+         payroll::WriteSingleRecordFile(work_file + ".EMR", &employer, sizeof employer) &&
+         payroll::WriteEmployeeFiles(work_file, PaidEmployees(count, working_date));
+}
+
+double BestMilliseconds(const std::function<void()>& run) {
+  double best = 1e300;
+  for (int i = 0; i < kRuns; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  store::InitStore();
+  platform::UseTestBackend();
+  const std::string working_date = "06/14/19";
+  if (argc == 4 && std::string(argv[1]) == "--company") {
+    const int count = std::atoi(argv[3]);
+    if (count <= 0 || !WriteCompany(argv[2], count, working_date)) {
+      std::fprintf(stderr, "report_bench: cannot write the company in %s\n", argv[2]);
+      return 1;
+    }
+    std::printf("%s/DEMO: %d paid employees\n", argv[2], count);
+    return 0;
+  }
+  const int count = argc > 1 ? std::atoi(argv[1]) : 50000;
+  if (count <= 0) {
+    std::fprintf(stderr, "usage: report_bench [COUNT] | report_bench --company DIR COUNT\n");
+    return 2;
+  }
+  const fs::path dir = fs::temp_directory_path() / ("report_bench_" + std::to_string(::getpid()));
+  if (!WriteCompany(dir.string(), count, working_date)) {
+    std::fprintf(stderr, "report_bench: cannot write the company in %s\n", dir.c_str());
+    return 1;
+  }
+  const std::string work_file = (dir / "DEMO").string();
+  const std::string federal = (dir / payroll::kFederalTableFile).string();
+
+  // The floor: every record read once, nothing done with it.
+  const double floor = BestMilliseconds([&] {
+    store::DataFile data;
+    store::OpenFile(data, payroll::EmployeeDataName(work_file), payroll::kEmployeeRecordLength);
+    long in_use = 0;
+    payroll::ScanEmployees(data, [&](std::int32_t, EmployeeRecord&) { ++in_use; });
+    if (in_use == 0) std::abort();
+  });
+  std::printf("report_bench: %d employees; floor (read every record) %.2f ms\n\n", count, floor);
+  std::printf("| report | format | ms | ratio to floor |\n|---|---|---|---|\n");
+  for (reports::ReportKind kind : {reports::ReportKind::kRegister, reports::ReportKind::kWageStatements}) {
+    for (reports::Format format : {reports::Format::kText, reports::Format::kCsv}) {
+      std::size_t bytes = 0;
+      const double ms = BestMilliseconds([&] {
+        reports::Company company;
+        std::string error;
+        std::string body;
+        if (!reports::LoadCompany(work_file, federal, working_date, company, error) ||
+            !reports::RenderReport(kind, format, company, reports::Order::kName, body, error) ||
+            !reports::WriteReportFile((dir / "out").string(), body, error)) {
+          std::fprintf(stderr, "report_bench: %s\n", error.c_str());
+          std::exit(1);
+        }
+        bytes = body.size();
+      });
+      std::printf("| %s | %s | %.2f | %.2f |\n", reports::InfoOf(kind).name, reports::FormatExtension(format),
+                  ms, ms / floor);
+      (void)bytes;
+    }
+  }
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  return 0;
+}
