@@ -156,25 +156,39 @@ int main(int argc, char** argv) {
     if (in_use == 0) std::abort();
   });
   std::printf("report_bench: %d employees; floor (read every record) %.2f ms\n\n", count, floor);
-  std::printf("| report | format | ms | ratio to floor |\n|---|---|---|---|\n");
+  std::printf("| report | format | total ms | ratio to floor | read ms | lay out ms | write ms |\n");
+  std::printf("|---|---|---|---|---|---|---|\n");
+  using Clock = std::chrono::steady_clock;
+  auto since = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
   for (reports::ReportKind kind : {reports::ReportKind::kRegister, reports::ReportKind::kWageStatements}) {
     for (reports::Format format : {reports::Format::kText, reports::Format::kCsv}) {
-      std::size_t bytes = 0;
+      double read_ms = 0, layout_ms = 0, write_ms = 0;
       const double ms = BestMilliseconds([&] {
         reports::Company company;
         std::string error;
         std::string body;
-        if (!reports::LoadCompany(work_file, federal, working_date, company, error) ||
-            !reports::RenderReport(kind, format, company, reports::Order::kName, body, error) ||
-            !reports::WriteReportFile((dir / "out").string(), body, error)) {
+        auto start = Clock::now();
+        const bool read = reports::LoadCompany(work_file, federal, working_date, company, error);
+        const double r = since(start);
+        start = Clock::now();
+        const bool laid_out = read && reports::RenderReport(kind, format, company, reports::Order::kName, body, error);
+        const double l = since(start);
+        start = Clock::now();
+        if (!laid_out || !reports::WriteReportFile((dir / "out").string(), body, error)) {
           std::fprintf(stderr, "report_bench: %s\n", error.c_str());
           std::exit(1);
         }
-        bytes = body.size();
+        const double w = since(start);
+        if (read_ms == 0 || r + l + w < read_ms + layout_ms + write_ms) {
+          read_ms = r;
+          layout_ms = l;
+          write_ms = w;
+        }
       });
-      std::printf("| %s | %s | %.2f | %.2f |\n", reports::InfoOf(kind).name, reports::FormatExtension(format),
-                  ms, ms / floor);
-      (void)bytes;
+      std::printf("| %s | %s | %.2f | %.2f | %.2f | %.2f | %.2f |\n", reports::InfoOf(kind).name,
+                  reports::FormatExtension(format), ms, ms / floor, read_ms, layout_ms, write_ms);
     }
   }
   std::error_code ignored;

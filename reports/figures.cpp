@@ -13,6 +13,15 @@ using payroll::FlagIs;
 using payroll::PeriodTotals;
 
 Cents ToCents(double dollars) {
+  // Amounts in the records are already whole cents: when the value lies
+  // within a hair of one (and is small enough that 11 significant digits
+  // still hold the cents), the calculation's rounding gives that cent, so
+  // the costly decimal rounding is only needed for the rest.
+  const double scaled = dollars * 100.0;
+  if (std::fabs(scaled) < 1e10) {
+    const double nearest = std::nearbyint(scaled);
+    if (std::fabs(scaled - nearest) < 1e-6) return static_cast<Cents>(nearest);
+  }
   return static_cast<Cents>(std::llround(payroll::RoundToCents(dollars) * 100.0));
 }
 
@@ -103,18 +112,28 @@ PayFigures PayFiguresOf(const EmployeeRecord& record, Span span) {
   return f;
 }
 
-bool IsPaidInPeriod(const EmployeeRecord& record, const std::string& working_date) {
+bool IsPaidInPeriod(const EmployeeRecord& record, const std::string& working_date,
+                    const PayFigures& current) {
   if (record.DateLastPaid.str() == working_date) return true;
-  const PayFigures f = PayFiguresOf(record, Span::kCurrent);
+  const PayFigures& f = current;
   if (std::any_of(f.earnings.begin(), f.earnings.end(), [](Cents c) { return c != 0; })) return true;
   return std::any_of(f.deductions.begin(), f.deductions.end(), [](Cents c) { return c < 0; });
 }
 
-bool HasPeriodFigures(const EmployeeRecord& record, const std::string& working_date) {
-  if (IsPaidInPeriod(record, working_date)) return true;
-  PayFigures f = PayFiguresOf(record, Span::kCurrent);
+bool IsPaidInPeriod(const EmployeeRecord& record, const std::string& working_date) {
+  return IsPaidInPeriod(record, working_date, PayFiguresOf(record, Span::kCurrent));
+}
+
+bool HasPeriodFigures(const EmployeeRecord& record, const std::string& working_date,
+                      const PayFigures& current) {
+  if (IsPaidInPeriod(record, working_date, current)) return true;
+  PayFigures f = current;
   f.hours[0] = 0;  // regular hours stay from the last period entered
   return !f.IsZero();
+}
+
+bool HasPeriodFigures(const EmployeeRecord& record, const std::string& working_date) {
+  return HasPeriodFigures(record, working_date, PayFiguresOf(record, Span::kCurrent));
 }
 
 CappedWages CapYear(Cents wages, Cents tips, Cents fica_base, Cents medicare_base) {

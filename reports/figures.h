@@ -64,6 +64,11 @@ bool HasPeriodFigures(const payroll::EmployeeRecord& record, const std::string& 
 // Paid in the period, as the stubs count it: date last paid is the working
 // date, or a current earning or a credit (negative deduction) is there.
 bool IsPaidInPeriod(const payroll::EmployeeRecord& record, const std::string& working_date);
+// The same two tests with the record's current figures already at hand.
+bool HasPeriodFigures(const payroll::EmployeeRecord& record, const std::string& working_date,
+                      const PayFigures& current);
+bool IsPaidInPeriod(const payroll::EmployeeRecord& record, const std::string& working_date,
+                    const PayFigures& current);
 
 // Wage-base capping for the year so far. With wages W and tips T paid in
 // the year up to some point: social security wages min(W - T, base), social

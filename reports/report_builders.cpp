@@ -116,7 +116,7 @@ Table PayTable(const Company& company, Order order, Span span, const char* title
     const EmployeeRecord& record = company.employees[index];
     const PayFigures f = PayFiguresOf(record, span);
     if (current) {
-      if (IsUnemployed(record) || !HasPeriodFigures(record, company.working_date)) continue;
+      if (IsUnemployed(record) || !HasPeriodFigures(record, company.working_date, f)) continue;
     } else if (f.IsZero()) {
       continue;
     }

@@ -26,6 +26,21 @@ std::string CellText(const Column& column, const Cell& cell, bool is_totals, boo
   }
 }
 
+// The printed text of every column of a row (empty where a column is not
+// printed), formatted once and used for both the widths and the lines.
+std::vector<std::string> FormatRow(const Table& table, const std::vector<Cell>& row, bool is_totals) {
+  std::vector<std::string> texts(table.columns.size());
+  bool first_text = true;
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    const Column& c = table.columns[i];
+    if (!ShownInText(c)) continue;
+    const bool label = is_totals && first_text && c.kind == CellKind::kText;
+    texts[i] = CellText(c, row[i], is_totals, label);
+    if (c.kind == CellKind::kText && c.fixed_text.empty()) first_text = false;
+  }
+  return texts;
+}
+
 // Where each text column sits: its slot's start column (0-based) and width.
 struct Placement {
   std::vector<int> slot_of;     // per column, -1 when not printed
@@ -35,7 +50,8 @@ struct Placement {
   int width = 0;
 };
 
-Placement Place(const Table& table, const std::vector<Cell>& totals) {
+Placement Place(const Table& table, const std::vector<std::vector<std::string>>& rows,
+                const std::vector<std::string>* totals) {
   Placement p;
   const std::size_t n = table.columns.size();
   p.slot_of.assign(n, -1);
@@ -53,21 +69,13 @@ Placement Place(const Table& table, const std::vector<Cell>& totals) {
     p.line_count = std::max(p.line_count, c.line + 1);
   }
   p.slot_width.assign(static_cast<std::size_t>(slot_count), 0);
-  bool first_text = true;
   for (std::size_t i = 0; i < n; ++i) {
     if (p.slot_of[i] < 0) continue;
-    const Column& c = table.columns[i];
-    int width = static_cast<int>(c.heading.size());
-    for (const auto& row : table.rows) {
-      width = std::max(width, static_cast<int>(CellText(c, row[i], false, false).size()));
-    }
-    if (table.has_totals) {
-      const bool label = first_text && c.kind == CellKind::kText;
-      width = std::max(width, static_cast<int>(CellText(c, totals[i], true, label).size()));
-    }
-    if (c.kind == CellKind::kText && c.fixed_text.empty()) first_text = false;
+    std::size_t width = table.columns[i].heading.size();
+    for (const auto& row : rows) width = std::max(width, row[i].size());
+    if (totals != nullptr) width = std::max(width, (*totals)[i].size());
     int& slot_width = p.slot_width[static_cast<std::size_t>(p.slot_of[i])];
-    slot_width = std::max(slot_width, width);
+    slot_width = std::max(slot_width, static_cast<int>(width));
   }
   p.slot_start.assign(static_cast<std::size_t>(slot_count), 0);
   int start = 0;
@@ -86,31 +94,28 @@ void PutAt(std::string& line, int start, int width, const std::string& text, boo
   line.replace(static_cast<std::size_t>(at), text.size(), text);
 }
 
-// The printed lines of one row (or of the headings, or the totals).
+// The printed lines of one row's texts (or of the headings).
 std::vector<std::string> RowLines(const Table& table, const Placement& p,
-                                  const std::vector<Cell>* row, bool is_totals) {
+                                  const std::vector<std::string>& texts) {
   std::vector<std::string> lines(static_cast<std::size_t>(p.line_count));
-  bool first_text = true;
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     if (p.slot_of[i] < 0) continue;
     const Column& c = table.columns[i];
     const auto slot = static_cast<std::size_t>(p.slot_of[i]);
-    std::string text;
-    if (row == nullptr) {
-      text = c.heading;
-    } else {
-      const bool label = is_totals && first_text && c.kind == CellKind::kText;
-      text = CellText(c, (*row)[i], is_totals, label);
-    }
-    if (c.kind == CellKind::kText && c.fixed_text.empty()) first_text = false;
-    PutAt(lines[static_cast<std::size_t>(c.line)], p.slot_start[slot], p.slot_width[slot], text,
+    PutAt(lines[static_cast<std::size_t>(c.line)], p.slot_start[slot], p.slot_width[slot], texts[i],
           IsNumber(c.kind));
   }
   for (std::string& line : lines) line = TrimRight(line);
   return lines;
 }
 
-std::string Cp437ToUtf8Line(const std::string& line) { return platform::Cp437ToUtf8(line); }
+// Most lines are plain ASCII, which is already UTF-8.
+std::string Cp437ToUtf8Line(const std::string& line) {
+  for (unsigned char ch : line) {
+    if (ch >= 0x80 || ch < 0x20) return platform::Cp437ToUtf8(line);
+  }
+  return line;
+}
 
 }  // namespace
 
@@ -120,26 +125,45 @@ std::string TrimRight(const std::string& text) {
   return text.substr(0, end);
 }
 
+// Digits are written backwards into a small buffer: no stream, no
+// temporary strings, since a large report formats millions of amounts.
 std::string FormatMoney(std::int64_t cents, bool thousands_separators) {
   const bool negative = cents < 0;
-  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
-  std::string whole = std::to_string(magnitude / 100);
-  if (thousands_separators) {
-    for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) {
-      whole.insert(static_cast<std::size_t>(at), ",");
-    }
-  }
-  const unsigned fraction = static_cast<unsigned>(magnitude % 100);
-  std::string text = (negative ? "-" : "") + whole + "." + (fraction < 10 ? "0" : "") + std::to_string(fraction);
-  return text;
+  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+  char buffer[40];
+  char* p = buffer + sizeof buffer;
+  *--p = static_cast<char>('0' + magnitude % 10);
+  magnitude /= 10;
+  *--p = static_cast<char>('0' + magnitude % 10);
+  magnitude /= 10;
+  *--p = '.';
+  int digits = 0;
+  do {
+    if (thousands_separators && digits > 0 && digits % 3 == 0) *--p = ',';
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    ++digits;
+  } while (magnitude > 0);
+  if (negative) *--p = '-';
+  return std::string(p, static_cast<std::size_t>(buffer + sizeof buffer - p));
 }
 
 std::string FormatHours(std::int64_t thousandths) {
   const bool negative = thousandths < 0;
-  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(thousandths) : static_cast<std::uint64_t>(thousandths);
-  std::string fraction = std::to_string(magnitude % 1000);
-  fraction.insert(0, 3 - fraction.size(), '0');
-  return (negative ? "-" : "") + std::to_string(magnitude / 1000) + "." + fraction;
+  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(thousandths) : static_cast<std::uint64_t>(thousandths);
+  char buffer[32];
+  char* p = buffer + sizeof buffer;
+  for (int i = 0; i < 3; ++i) {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  *--p = '.';
+  do {
+    *--p = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude > 0);
+  if (negative) *--p = '-';
+  return std::string(p, static_cast<std::size_t>(buffer + sizeof buffer - p));
 }
 
 std::vector<Cell> TotalsRow(const Table& table) {
@@ -166,13 +190,18 @@ std::vector<std::string> PageHeaderLines(const PageHeading& heading, const std::
 }
 
 TextPages LayOutText(const Table& table, const PageHeading& heading) {
-  const std::vector<Cell> totals = TotalsRow(table);
-  const Placement p = Place(table, totals);
+  std::vector<std::vector<std::string>> rows;
+  rows.reserve(table.rows.size());
+  for (const auto& row : table.rows) rows.push_back(FormatRow(table, row, false));
+  const std::vector<std::string> totals = FormatRow(table, TotalsRow(table), true);
+  const Placement p = Place(table, rows, table.has_totals ? &totals : nullptr);
+  std::vector<std::string> headings;
+  for (const Column& c : table.columns) headings.push_back(c.heading);
   TextPages pages;
   pages.width = std::max(80, p.width);
 
   std::vector<std::string> heading_lines;
-  for (const std::string& line : RowLines(table, p, nullptr, false)) {
+  for (const std::string& line : RowLines(table, p, headings)) {
     if (!line.empty()) heading_lines.push_back(line);
   }
   heading_lines.push_back(std::string(static_cast<std::size_t>(p.width), '-'));
@@ -197,15 +226,15 @@ TextPages LayOutText(const Table& table, const PageHeading& heading) {
   };
 
   start_page();
-  for (const auto& row : table.rows) {
-    std::vector<std::string> block = RowLines(table, p, &row, false);
+  for (const auto& row : rows) {
+    std::vector<std::string> block = RowLines(table, p, row);
     if (spaced) block.push_back("");
     add_block(block);
   }
   if (table.rows.empty()) add_block({"No employees to report."});
   if (table.has_totals) {
     std::vector<std::string> block = {std::string(static_cast<std::size_t>(p.width), '=')};
-    for (const std::string& line : RowLines(table, p, &totals, true)) block.push_back(line);
+    for (const std::string& line : RowLines(table, p, totals)) block.push_back(line);
     add_block(block);
   }
   if (!table.notes.empty()) {
@@ -260,7 +289,7 @@ std::string CsvFileBody(const Table& table) {
       const Column& c = table.columns[i];
       if (!ShownInCsv(c)) continue;
       if (c.kind == CellKind::kText) {
-        out.push_back(is_totals ? (i == 0 ? "TOTAL" : "") : platform::Cp437ToUtf8(TrimRight(row[i].text)));
+        out.push_back(is_totals ? (i == 0 ? "TOTAL" : "") : Cp437ToUtf8Line(TrimRight(row[i].text)));
       } else if (is_totals && !c.totalled) {
         out.push_back("");
       } else if (c.kind == CellKind::kMoney) {
