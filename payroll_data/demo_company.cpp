@@ -260,6 +260,29 @@ bool WriteSingleRecordFile(const std::string& name, const void* record, int reco
   return true;
 }
 
+std::string ManyEmployeeCode(int index) {
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string code(kCodeKeyLength, '0');
+  for (int position = kCodeKeyLength - 1; position >= 0 && index > 0; --position) {
+    code[static_cast<std::size_t>(position)] = kDigits[index % 36];
+    index /= 36;
+  }
+  return code;
+}
+
+std::vector<EmployeeRecord> ManyDemoEmployees(int count) {
+  const std::vector<EmployeeRecord> demo = DemoEmployees();
+  std::vector<EmployeeRecord> employees;
+  employees.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i) {
+    EmployeeRecord e = demo[static_cast<std::size_t>(i) % demo.size()];
+    e.EmployeeNo = ManyEmployeeCode(i + 1);
+    SetPadded(e.LastName, "Worker" + std::to_string((i * 7919L) % count));
+    employees.push_back(e);
+  }
+  return employees;
+}
+
 bool WriteEmployeeFiles(const std::string& work_file, const std::vector<EmployeeRecord>& employees) {
   EmployeeFiles files;
   if (!CreateEmployeeFiles(files, work_file)) return false;

@@ -26,6 +26,14 @@ EmployerRecord DemoEmployer();
 // statuses, exemptions and standing deductions.
 std::vector<EmployeeRecord> DemoEmployees();
 
+// `count` employees cycled from DemoEmployees(), for benchmarks and tests of
+// large companies: codes ManyEmployeeCode(1), (2), ... and last names
+// "Worker" and a number, so both indexes spread.
+std::vector<EmployeeRecord> ManyDemoEmployees(int count);
+// Employee code `index` (1 up to 36^5 - 1) as five base-36 digits, "00001",
+// ..., "0000Z", "00010", ...: the code field holds only five characters.
+std::string ManyEmployeeCode(int index);
+
 // A blank employee as the employee editor starts one: texts blank-padded to
 // their full width, exempt flags "N", every amount 0, DateLastPaid
 // "00/00/00".

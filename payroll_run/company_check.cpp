@@ -7,6 +7,7 @@
 #include "common/screen/text.h"
 #include "payroll_data/tax_tables.h"
 #include "common/help_boxes.h"
+#include "payroll_run/guarded_pass.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -82,6 +83,9 @@ bool CheckCompanyFiles(std::string_view work_file, CompanyRecords& records,
                        const std::string& federal_directory) {
   const std::uint8_t regular = common::Colors().Regular();
   const std::string company(work_file);
+  // The data file is checked as it stands after an interrupted pass is put
+  // back.
+  RecoverInterruptedPass(company);
 
   // The title, then the rule about the order of creation.
   const std::string title = "Checking your files for " + company + " company";

@@ -7,6 +7,7 @@
 #include "common/store/store.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/tax_tables.h"
+#include "payroll_run/guarded_pass.h"
 #include "payroll_run/lookup.h"
 #include "payroll_run/posting.h"
 #include "platform/console.h"
@@ -27,6 +28,8 @@ struct OpenCompany {
 // Opens the company files in order. On a failure the files opened before
 // it are closed again, so a later command can open them afresh.
 bool OpenCompanyFiles(OpenCompany& open, const std::string& work_file, CompanyRecords& records) {
+  // Every command that opens the files meets an interrupted pass first.
+  RecoverInterruptedPass(work_file);
   if (!payroll::OpenEmployeeFiles(open.employees, work_file)) return false;
   if (!payroll::OpenStateTable(open.state_file, work_file, records.state)) {
     payroll::CloseEmployeeFiles(open.employees);
@@ -46,22 +49,27 @@ void CloseCompanyFiles(OpenCompany& open) {
   store::CloseFile(open.local_file);
 }
 
-void RunPosting(OpenCompany& open, const std::string& work_file, std::string_view working_date) {
+std::optional<int> RunPosting(OpenCompany& open, const std::string& work_file,
+                              std::string_view working_date) {
   if (!AskAddAgain(work_file, working_date)) {
     CloseCompanyFiles(open);
-    return;
+    return std::nullopt;
   }
-  PostPeriod(open.employees.data);
+  // All or nothing: an interrupted posting is put back as a whole when the
+  // files are next opened, and the ADD marker keeps the old date.
+  GuardedPass pass(work_file, PassKind::kPosting, working_date, open.employees.data);
+  const int employee_count = PostPeriod(open.employees.data);
+  pass.Finish(open.employees.data);  // writes the ADD marker
   CloseCompanyFiles(open);
-  // Only a posting that reached its end is remembered.
-  WriteAddMarker(work_file, working_date);
+  return employee_count;
 }
 
 }  // namespace
 
-void CompanyFileCommand(int kind, std::string_view work_file, std::string_view working_date,
-                        CompanyRecords& records) {
+std::optional<int> CompanyFileCommand(int kind, std::string_view work_file,
+                                      std::string_view working_date, CompanyRecords& records) {
   const std::string company(work_file);
+  std::optional<int> posted;
   OpenCompany open;
   if (!OpenCompanyFiles(open, company, records)) {
     payroll::ReportEmployeeFilesMissing();
@@ -70,16 +78,17 @@ void CompanyFileCommand(int kind, std::string_view work_file, std::string_view w
     const std::uint8_t regular = common::Colors().Regular();
     for (int row = 1; row <= kLastWorkRow; ++row) screen::ClearToEndOfLine(1, row, regular);
     if (kind == kPostingCommand) {
-      RunPosting(open, company, working_date);
+      posted = RunPosting(open, company, working_date);
     } else {
       const bool order_chosen = RunEntryCommand(open.employees, records, working_date);
       CloseCompanyFiles(open);
       // Abandoning the order choice goes back to the menu as the screen is.
-      if (!order_chosen) return;
+      if (!order_chosen) return std::nullopt;
     }
   }
   screen::ShowCursor();
   platform::ClearScreen(screen::TextAttr());
+  return posted;
 }
 
 }  // namespace payroll_run

@@ -5,9 +5,13 @@
 #ifndef PAYROLL_RUN_COMPANY_FILES_H_
 #define PAYROLL_RUN_COMPANY_FILES_H_
 
+#include <optional>
 #include <string_view>
 
 #include "payroll_run/company_check.h"
+// RecoverInterruptedPass, which every opening of the company files runs
+// first (the company file check, Prepare, and the commands here).
+#include "payroll_run/guarded_pass.h"
 
 namespace payroll_run {
 
@@ -15,7 +19,9 @@ namespace payroll_run {
 constexpr int kEntryCommand = 1;
 constexpr int kPostingCommand = 2;
 
-// Opens, in this order and each only when the earlier ones opened, the
+// First puts back an interrupted Prepare or Add & post
+// (RecoverInterruptedPass). Then opens, in this order and each only when the
+// earlier ones opened, the
 // employee files (W + ".DAT", ".IXC", ".IXN"), W + ".STX" and W + ".LTX",
 // reading record 1 of each table into `records`. When one cannot be opened
 // (or a table has no record), the files already open are closed again and
@@ -25,12 +31,14 @@ constexpr int kPostingCommand = 2;
 //   kEntryCommand: the order choice and the employee lookup with the pay
 //     entry; abandoning the order choice returns at once, leaving the
 //     screen and cursor as they are;
-//   kPostingCommand: AskAddAgain, then PostPeriod, and after the files are
-//     closed WriteAddMarker; declining the question posts nothing.
-// Ends with the cursor shown and the screen cleared. Store failures while
-// the files are open are fatal.
-void CompanyFileCommand(int kind, std::string_view work_file, std::string_view working_date,
-                        CompanyRecords& records);
+//   kPostingCommand: AskAddAgain, then PostPeriod all or nothing
+//     (GuardedPass, which writes the ADD marker at its end); declining the
+//     question posts nothing.
+// Ends with the cursor shown and the screen cleared. Returns the number of
+// employees posted when a posting ran, nullopt otherwise. Store failures
+// while the files are open are fatal.
+std::optional<int> CompanyFileCommand(int kind, std::string_view work_file,
+                                      std::string_view working_date, CompanyRecords& records);
 
 }  // namespace payroll_run
 

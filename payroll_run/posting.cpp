@@ -1,7 +1,7 @@
 #include "payroll_run/posting.h"
 
 #include <cctype>
-#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -10,8 +10,8 @@
 #include "common/colors.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_run/calculation/round_to_cents.h"
+#include "payroll_run/marker_file.h"
 #include "platform/console.h"
-#include "platform/os.h"
 
 namespace payroll_run {
 namespace {
@@ -27,6 +27,9 @@ constexpr int kProgressColumn = 25;
 constexpr int kProgressRow = 12;
 constexpr int kClosingRow = 13;
 constexpr int kClosingWidth = 49;
+// The progress line reaches the terminal at most this often: presenting it
+// for every employee cost more than the posting itself.
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 
 // Money: every sum is rounded to whole cents.
 constexpr PeriodTotals EmployeeRecord::*kMoneyTotals[] = {
@@ -90,15 +93,11 @@ void WriteRegular(int column, int row, std::string_view text) {
 }  // namespace
 
 std::string AddMarkerFileName(std::string_view work_file) {
-  return std::string(work_file) + "." + "ADD";
+  return MarkerFileName(work_file, kPostingMarkerExtension);
 }
 
 std::string ReadAddMarker(std::string_view work_file) {
-  std::optional<std::vector<std::string>> lines =
-      platform::ReadTextLines(platform::ResolveName(AddMarkerFileName(work_file)));
-  if (!lines) return kNoPostingDate;
-  if (lines->empty()) return std::string();
-  return lines->front().substr(0, 8);
+  return ReadMarkerLine(work_file, kPostingMarkerExtension, 8).value_or(kNoPostingDate);
 }
 
 bool AskAddAgain(std::string_view work_file, std::string_view working_date) {
@@ -118,12 +117,22 @@ void PostRecord(EmployeeRecord& record) {
   PostColumn(record, &PeriodTotals::YTD, &EmployeeRecord::DeductionsYTD);
 }
 
-void PostPeriod(store::DataFile& employee_data) {
+int PostPeriod(store::DataFile& employee_data) {
+  using Clock = std::chrono::steady_clock;
+  int employee_count = 0;
+  // The first employee is shown at once, later ones when the interval has
+  // passed since the screen was last shown.
+  Clock::time_point next_present = Clock::now();
   payroll::ScanEmployees(employee_data, [&](std::int32_t record_number, EmployeeRecord& record) {
     WriteRegular(kProgressColumn, kProgressRow, "Working on employee " + record.EmployeeNo.str());
-    platform::Present();
+    const Clock::time_point now = Clock::now();
+    if (now >= next_present) {
+      platform::Present();
+      next_present = now + kProgressInterval;
+    }
     PostRecord(record);
     store::PutRec(employee_data, record_number, &record);
+    ++employee_count;
   });
   const std::string blanks(kClosingWidth, ' ');
   WriteRegular(kProgressColumn, kProgressRow, "Finished adding the totals." + std::string(22, ' '));
@@ -131,14 +140,11 @@ void PostPeriod(store::DataFile& employee_data) {
   platform::Present();
   WriteRegular(kProgressColumn, kProgressRow, blanks);
   WriteRegular(kProgressColumn, kClosingRow, blanks);
+  return employee_count;
 }
 
 void WriteAddMarker(std::string_view work_file, std::string_view working_date) {
-  std::string name = platform::ResolveName(AddMarkerFileName(work_file));
-  errno = 0;
-  if (!platform::WriteTextLines(name, {std::string(working_date)})) {
-    platform::RuntimeError(errno != 0 ? platform::PcErrorFromErrno(errno) : 101, name);
-  }
+  WriteMarkerFile(work_file, kPostingMarkerExtension, {std::string(working_date)});
 }
 
 }  // namespace payroll_run

@@ -34,13 +34,15 @@ bool AskAddAgain(std::string_view work_file, std::string_view working_date);
 void PostRecord(payroll::EmployeeRecord& record);
 
 // Posts every record in use of the open employee data file (W + ".DAT", record
-// length 848) in record-number order, with the progress line on row 12 and
-// the two closing lines. Store failures are fatal.
-void PostPeriod(store::DataFile& employee_data);
+// length 848) in record-number order, with the progress line on row 12
+// (shown at most every 100 ms, the first employee at once) and the two
+// closing lines. Returns the number of employees posted. Store failures are
+// fatal.
+int PostPeriod(store::DataFile& employee_data);
 
-// Creates or replaces the ADD marker file with the working date. Call after
-// the company files are closed, only when PostPeriod ran. A file that cannot
-// be written stops the module with the run-time error report.
+// Creates or replaces the ADD marker file with the working date, atomically
+// (WriteMarkerFile). Only a posting that reached its end writes it. A file
+// that cannot be written stops the module with the run-time error report.
 void WriteAddMarker(std::string_view work_file, std::string_view working_date);
 
 }  // namespace payroll_run

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -270,15 +272,35 @@ TEST_F(PostingTest, PostsRecordsInUseWithProgressAndClosingLines) {
       << "the deleted record is passed over";
   ExpectPosted(records_[2], after[2], 1);  // pay type U
 
-  ASSERT_EQ(3u, backend.shown.size());
+  // The first employee is shown at once; the next comes well within the
+  // progress interval, so the closing lines are shown next.
+  ASSERT_EQ(2u, backend.shown.size());
   EXPECT_EQ(Row(25, "Working on employee 00001"), backend.shown[0].first);
-  EXPECT_EQ(Row(25, "Working on employee 00003"), backend.shown[1].first);
-  EXPECT_EQ(Row(25, "Finished adding the totals."), backend.shown[2].first);
-  EXPECT_EQ(Row(25, "Cleaning and closing files."), backend.shown[2].second);
+  EXPECT_EQ(Row(25, "Finished adding the totals."), backend.shown[1].first);
+  EXPECT_EQ(Row(25, "Cleaning and closing files."), backend.shown[1].second);
   EXPECT_EQ(std::string(80, ' '), platform::TheScreen().RowText(12));
   EXPECT_EQ(std::string(80, ' '), platform::TheScreen().RowText(13));
   EXPECT_EQ(0, backend.SoundCount(platform::SoundKind::kTone)) << "no question without a marker";
   EXPECT_EQ("04/04/91\r\n", MarkerContents());
+}
+
+TEST_F(PostingTest, ProgressIsShownAtMostEveryTenthOfASecond) {
+  std::vector<EmployeeRecord> many(3000, payroll::DemoEmployees()[0]);
+  for (std::size_t i = 0; i < many.size(); ++i) {
+    char code[24];
+    std::snprintf(code, sizeof code, "%05d", static_cast<int>(i + 1));
+    many[i].EmployeeNo = code;
+  }
+  ASSERT_TRUE(payroll::WriteEmployeeFiles(work_file_, many));
+  CapturingBackend& backend = UseCapturingBackend();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PostingCommand("04/04/91"));
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  // The first employee, one line per interval that passed, the last state.
+  EXPECT_LE(backend.shown.size(), 2u + static_cast<std::size_t>(elapsed.count() / 100));
+  EXPECT_EQ(Row(25, "Working on employee 00001"), backend.shown.front().first);
+  EXPECT_EQ(Row(25, "Finished adding the totals."), backend.shown.back().first);
 }
 
 TEST_F(PostingTest, SecondPostingOnTheSameDateAsksFirst) {

@@ -1,11 +1,12 @@
 #include "payroll_run/prepare.h"
 
-#include <cerrno>
 #include <cstdint>
 
 #include "common/colors.h"
 #include "common/store/store.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_run/guarded_pass.h"
+#include "payroll_run/marker_file.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -86,7 +87,7 @@ void ClearRowFrom(int column, int row) {
 }  // namespace
 
 std::string MpdFileName(std::string_view work_file) {
-  return std::string(work_file) + ".MPD";
+  return MarkerFileName(work_file, kPrepareMarkerExtension);
 }
 
 LastPrepare ParseLastPrepare(const std::optional<std::string>& first_line) {
@@ -102,11 +103,8 @@ LastPrepare ParseLastPrepare(const std::optional<std::string>& first_line) {
 }
 
 LastPrepare ReadLastPrepare(std::string_view work_file) {
-  std::optional<std::vector<std::string>> lines =
-      platform::ReadTextLines(platform::ResolveName(MpdFileName(work_file)));
-  if (!lines) return ParseLastPrepare(std::nullopt);
   // An existing but empty file reads as an empty first line.
-  return ParseLastPrepare(lines->empty() ? std::string() : lines->front());
+  return ParseLastPrepare(ReadMarkerLine(work_file, kPrepareMarkerExtension, std::string::npos));
 }
 
 int LevelFor(int last_month, std::string_view working_date) {
@@ -136,27 +134,29 @@ void ClearForLevel(EmployeeRecord& record, int level) {
   }
 }
 
-void PreparePeriod(std::string_view work_file, std::string_view working_date) {
+std::optional<PrepareSummary> PreparePeriod(std::string_view work_file,
+                                            std::string_view working_date) {
+  RecoverInterruptedPass(work_file);
   payroll::EmployeeFiles files;
   if (!payroll::OpenEmployeeFiles(files, std::string(work_file))) {
     payroll::ReportEmployeeFilesMissing();
-    return;
+    return std::nullopt;
   }
-  int level = ClearingLevel(work_file, working_date);
+  PrepareSummary summary;
+  summary.level = ClearingLevel(work_file, working_date);
+  // All or nothing: an interrupted preparation is put back as a whole when
+  // the files are next opened, and the MPD file keeps the old date.
+  GuardedPass pass(work_file, PassKind::kPrepare, working_date, files.data);
   payroll::ScanEmployees(files, [&](std::int32_t record_number, EmployeeRecord& record) {
-    ClearForLevel(record, level);
+    ClearForLevel(record, summary.level);
     store::PutRec(files.data, record_number, &record);
+    ++summary.employee_count;
   });
-  // Written only now, after every record: an interrupted preparation leaves
-  // the old date, so running it again clears at the same level.
-  std::string name = platform::ResolveName(MpdFileName(work_file));
-  errno = 0;
-  if (!platform::WriteTextLines(name, {std::string(working_date)})) {
-    platform::RuntimeError(errno != 0 ? platform::PcErrorFromErrno(errno) : 101, name);
-  }
+  pass.Finish(files.data);  // writes the MPD file
   platform::ShowCursor(false);
   payroll::CloseEmployeeFiles(files);
   ClearRowFrom(kMessageColumn, kMessageRow);
+  return summary;
 }
 
 }  // namespace payroll_run

@@ -53,11 +53,20 @@ int ClearingLevel(std::string_view work_file, std::string_view working_date);
 // YTD members and every other field are left as they are.
 void ClearForLevel(payroll::EmployeeRecord& record, int level);
 
-// The Prepare command: opens the employee files (on failure: error tone, the
-// "Employee files missing" line on row 25, a key, and nothing changes),
-// clears every record in use at the level found, writes the MPD file last,
-// closes the files and removes the level's message. Store failures are fatal.
-void PreparePeriod(std::string_view work_file, std::string_view working_date);
+// What a completed preparation did.
+struct PrepareSummary {
+  int level = kClearPeriod;
+  int employee_count = 0;
+};
+
+// The Prepare command: first puts back an interrupted Prepare or Add & post
+// (RecoverInterruptedPass); opens the employee files (on failure: error
+// tone, the "Employee files missing" line on row 25, a key, nothing changes
+// and nullopt); clears every record in use at the level found, all or
+// nothing (GuardedPass), writes the MPD file last, closes the files and
+// removes the level's message. Store failures are fatal.
+std::optional<PrepareSummary> PreparePeriod(std::string_view work_file,
+                                            std::string_view working_date);
 
 }  // namespace payroll_run
 

@@ -3,6 +3,7 @@
 #include "platform/os.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -298,6 +299,131 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
   if (std::fclose(raw) != 0) RuntimeError(101, path);
   return true;
 }
+
+namespace {
+
+// Closes a descriptor on every way out, keeping errno of the failure that
+// made the caller give up.
+struct Descriptor {
+  int fd = -1;
+  explicit Descriptor(int value) : fd(value) {}
+  ~Descriptor() {
+    if (fd >= 0) {
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+    }
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool SyncFile(const std::string& path) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) return false;
+  return ::fsync(file.fd) == 0;
+}
+
+bool SyncDirectoryOf(const std::string& path) {
+  Descriptor directory(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (directory.fd < 0) return false;
+  return ::fsync(directory.fd) == 0;
+}
+
+bool WriteTextLinesDurably(const std::string& path, const std::vector<std::string>& lines) {
+  std::string content;
+  for (const std::string& line : lines) content += line + "\r\n";
+  const std::string temporary = path + ".NEW";
+  {
+    Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (file.fd < 0) return false;
+    if (!WriteAll(file.fd, content.data(), content.size()) || ::fsync(file.fd) != 0) {
+      const int saved = errno;
+      ::unlink(temporary.c_str());
+      errno = saved;
+      return false;
+    }
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int saved = errno;
+    ::unlink(temporary.c_str());
+    errno = saved;
+    return false;
+  }
+  return SyncDirectoryOf(path);
+}
+
+bool CopyFileContents(const std::string& from, const std::string& to) {
+  Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (source.fd < 0) return false;
+  struct stat info;
+  if (::fstat(source.fd, &info) != 0) return false;
+  Descriptor target(
+      ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 07777));
+  if (target.fd < 0) return false;
+  // In the kernel first (no trip through user memory); file systems or
+  // kernels that cannot do it get a plain read and write loop.
+  off_t remaining = info.st_size;
+  bool kernel_copy = true;
+  while (remaining > 0 && kernel_copy) {
+    const ssize_t copied =
+        ::copy_file_range(source.fd, nullptr, target.fd, nullptr, static_cast<std::size_t>(remaining), 0);
+    if (copied < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+      kernel_copy = false;
+    } else if (copied == 0) {
+      break;  // the file shrank meanwhile
+    } else {
+      remaining -= copied;
+    }
+  }
+  if (!kernel_copy) {
+    const off_t done = info.st_size - remaining;
+    if (::lseek(source.fd, done, SEEK_SET) < 0 || ::lseek(target.fd, done, SEEK_SET) < 0) return false;
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+      const ssize_t got = ::read(source.fd, buffer.data(), buffer.size());
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (got == 0) break;
+      if (!WriteAll(target.fd, buffer.data(), static_cast<std::size_t>(got))) return false;
+    }
+  }
+  return true;
+}
+
+TerminatingSignalsHeld::TerminatingSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&held, signal_number);
+  sigprocmask(SIG_BLOCK, &held, &previous_);
+}
+
+TerminatingSignalsHeld::~TerminatingSignalsHeld() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 std::string ErrorText(int number) {
   for (const ErrorTextEntry& entry : kErrorTexts) {

@@ -5,6 +5,8 @@
 #ifndef PLATFORM_OS_H_
 #define PLATFORM_OS_H_
 
+#include <signal.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +53,35 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
 // Writes lines each ended by CR LF, replacing the file. False when the file
 // cannot be created.
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
+
+// Durable small files, for markers that must survive a crash: the lines go
+// to a new file beside `path` (path + ".NEW"), which is synced and renamed
+// over `path`, and the directory is synced. A crash leaves either the old
+// file or the new one, never a part. False (errno set) on any failure; the
+// old file is then untouched.
+bool WriteTextLinesDurably(const std::string& path, const std::vector<std::string>& lines);
+// fsync of a file, and of the directory that holds `path` (so a created,
+// renamed or removed name lasts). False (errno set) on failure.
+bool SyncFile(const std::string& path);
+bool SyncDirectoryOf(const std::string& path);
+// Copies a file's bytes into a new file `to` (replaced if present) with the
+// same permission bits, in the kernel where it can. Not synced. False (errno
+// set) on failure; a part-written `to` may be left behind.
+bool CopyFileContents(const std::string& from, const std::string& to);
+
+// While one of these lives, SIGHUP, SIGTERM and SIGINT wait: a pass that must
+// finish whole runs to its end, and the signal then takes its usual course
+// when the hold ends. Holds nest.
+class TerminatingSignalsHeld {
+ public:
+  TerminatingSignalsHeld();
+  ~TerminatingSignalsHeld();
+  TerminatingSignalsHeld(const TerminatingSignalsHeld&) = delete;
+  TerminatingSignalsHeld& operator=(const TerminatingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 // The text of an error number from the system's error-text table (operating
 // system 1..17, run-time 100..106 and 200..204, the store's 1000..1005);

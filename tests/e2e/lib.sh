@@ -83,6 +83,12 @@ CONF
     e2e_fail "e2e_start: tmux could not start $1"
 }
 
+# e2e_pid <session>: the process id of the program in the pane (the pane
+# runs it through env, which execs it).
+e2e_pid() {
+  _e2e_tmux "$1" display-message -p -t "$1" '#{pane_pid}'
+}
+
 # e2e_keys <session> <key>...: tmux key names (Enter, Escape, F1, Left, C-c).
 e2e_keys() {
   local session=$1

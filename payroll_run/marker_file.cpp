@@ -1,0 +1,47 @@
+// Marker files: text, one value a line, CR LF ended (readers also take LF).
+#include "payroll_run/marker_file.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/os.h"
+
+namespace payroll_run {
+
+std::string MarkerFileName(std::string_view work_file, std::string_view extension) {
+  return std::string(work_file) + "." + std::string(extension);
+}
+
+std::optional<std::vector<std::string>> ReadMarkerLines(std::string_view work_file,
+                                                       std::string_view extension) {
+  return platform::ReadTextLines(platform::ResolveName(MarkerFileName(work_file, extension)));
+}
+
+std::optional<std::string> ReadMarkerLine(std::string_view work_file, std::string_view extension,
+                                          std::size_t width) {
+  std::optional<std::vector<std::string>> lines = ReadMarkerLines(work_file, extension);
+  if (!lines) return std::nullopt;
+  if (lines->empty()) return std::string();
+  return lines->front().substr(0, width);
+}
+
+void WriteMarkerFile(std::string_view work_file, std::string_view extension,
+                     const std::vector<std::string>& lines) {
+  const std::string name = platform::ResolveName(MarkerFileName(work_file, extension));
+  errno = 0;
+  if (!platform::WriteTextLinesDurably(name, lines)) {
+    platform::RuntimeError(errno != 0 ? platform::PcErrorFromErrno(errno) : 101, name);
+  }
+}
+
+void RemoveMarkerFile(std::string_view work_file, std::string_view extension) {
+  const std::string name = platform::ResolveName(MarkerFileName(work_file, extension));
+  if (::unlink(name.c_str()) != 0) {
+    if (errno == ENOENT) return;
+    platform::RuntimeError(platform::PcErrorFromErrno(errno), name);
+  }
+  if (!platform::SyncDirectoryOf(name)) platform::RuntimeError(platform::PcErrorFromErrno(errno), name);
+}
+
+}  // namespace payroll_run
