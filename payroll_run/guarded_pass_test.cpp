@@ -103,7 +103,8 @@ TEST_F(GuardedPassTest, AFinishedPassLeavesOnlyItsResultAndTheMarker) {
   EXPECT_EQ("04/05/91\r\n", Bytes(File("ADD")));
   EXPECT_FALSE(fs::exists(File("PST")));
   EXPECT_FALSE(fs::exists(File("PSD")));
-  EXPECT_FALSE(fs::exists(File("ADD.NEW")));
+  EXPECT_EQ(4, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()))
+      << "only DAT, IXC, IXN and ADD";
   EXPECT_FALSE(RecoverInterruptedPass(work_file_)) << "nothing to put back";
 }
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "common/replace_file.h"
 #include "platform/os.h"
 
 namespace payroll_run {
@@ -29,10 +30,13 @@ std::optional<std::string> ReadMarkerLine(std::string_view work_file, std::strin
 void WriteMarkerFile(std::string_view work_file, std::string_view extension,
                      const std::vector<std::string>& lines) {
   const std::string name = platform::ResolveName(MarkerFileName(work_file, extension));
-  errno = 0;
-  if (!platform::WriteTextLinesDurably(name, lines)) {
-    platform::RuntimeError(errno != 0 ? platform::PcErrorFromErrno(errno) : 101, name);
-  }
+  std::string content;
+  for (const std::string& line : lines) content += line + "\r\n";
+  // Renamed over the old marker, then the folder synced so the new name
+  // lasts too.
+  const int error = common::WriteFileReplacing(name, content);
+  if (error != 0) platform::RuntimeError(error, name);
+  if (!platform::SyncDirectoryOf(name)) platform::RuntimeError(platform::PcErrorFromErrno(errno), name);
 }
 
 void RemoveMarkerFile(std::string_view work_file, std::string_view extension) {

@@ -27,8 +27,8 @@ std::optional<std::string> ReadMarkerLine(std::string_view work_file, std::strin
                                           std::size_t width);
 
 // Creates or replaces the marker with `lines`, CR LF ended: written beside
-// it, synced and renamed over it, so a crash leaves the old marker or the
-// new one. A failure stops the module with the run-time error report.
+// it, synced and renamed over it, and the folder synced, so a crash leaves
+// the old marker or the new one. A failure stops the module with the run-time error report.
 void WriteMarkerFile(std::string_view work_file, std::string_view extension,
                      const std::vector<std::string>& lines);
 

@@ -351,29 +351,6 @@ bool SyncDirectoryOf(const std::string& path) {
   return ::fsync(directory.fd) == 0;
 }
 
-bool WriteTextLinesDurably(const std::string& path, const std::vector<std::string>& lines) {
-  std::string content;
-  for (const std::string& line : lines) content += line + "\r\n";
-  const std::string temporary = path + ".NEW";
-  {
-    Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.fd < 0) return false;
-    if (!WriteAll(file.fd, content.data(), content.size()) || ::fsync(file.fd) != 0) {
-      const int saved = errno;
-      ::unlink(temporary.c_str());
-      errno = saved;
-      return false;
-    }
-  }
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int saved = errno;
-    ::unlink(temporary.c_str());
-    errno = saved;
-    return false;
-  }
-  return SyncDirectoryOf(path);
-}
-
 bool CopyFileContents(const std::string& from, const std::string& to) {
   Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.fd < 0) return false;

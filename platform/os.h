@@ -54,12 +54,6 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
 // cannot be created.
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
-// Durable small files, for markers that must survive a crash: the lines go
-// to a new file beside `path` (path + ".NEW"), which is synced and renamed
-// over `path`, and the directory is synced. A crash leaves either the old
-// file or the new one, never a part. False (errno set) on any failure; the
-// old file is then untouched.
-bool WriteTextLinesDurably(const std::string& path, const std::vector<std::string>& lines);
 // fsync of a file, and of the directory that holds `path` (so a created,
 // renamed or removed name lasts). False (errno set) on failure.
 bool SyncFile(const std::string& path);
