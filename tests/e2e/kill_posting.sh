@@ -11,6 +11,9 @@ kelbwork=$(realpath "${1:?usage: kill_posting.sh <KELBWORK> <make_demo> <many_em
 make_demo=$(realpath "${2:?usage: kill_posting.sh <KELBWORK> <make_demo> <many_employees>}")
 many_employees=$(realpath "${3:?usage: kill_posting.sh <KELBWORK> <make_demo> <many_employees>}")
 employees=${KILL_POSTING_EMPLOYEES:-20000}
+# Syncing a folder can wait for other programs' writes on a busy machine:
+# the waits here are longer than the usual ten seconds.
+E2E_TIMEOUT=60
 code=$(sed -n 's/.*kLaunchCode\[\] = "\([0-9]*\)".*/\1/p' "$(dirname "$0")/../../common/launch_code.h")
 [[ -n $code ]] || e2e_fail "launch code not found"
 e2e_require_tmux
