@@ -90,7 +90,7 @@ start_work() {
 # full size and differs from both the state before and the posted one.
 delay=0.005
 hit=0
-for attempt in $(seq 1 15); do
+for attempt in $(seq 1 25); do
   start_work
   pid=$(e2e_pid pay)
   run_pay_item pay a
