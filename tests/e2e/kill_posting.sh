@@ -69,19 +69,25 @@ cmp -s "$ref/DEMO.DAT" "$work/before.DAT" && e2e_fail "posting changed nothing"
 
 # Starts KELBWORK in the work folder. After a kill in the middle it must say
 # so and put everything back before the menu.
+session=pay
+starts=0
 start_work() {
-  e2e_start pay "$work" "$work/KELBWORK" "$code"
+  # A fresh session name each time: a stopped tmux server may still hold
+  # its socket for a moment.
+  starts=$((starts + 1))
+  session=pay$starts
+  e2e_start "$session" "$work" "$work/KELBWORK" "$code"
   if [[ -e $work/DEMO.PST ]]; then
-    e2e_wait_for pay "The last Add & post was interrupted before it finished." ||
+    e2e_wait_for "$session" "The last Add & post was interrupted before it finished." ||
       e2e_fail "no word of the interrupted posting"
-    e2e_wait_for pay "The employee data file is being put back as it was" || e2e_fail "message"
-    e2e_keys pay Enter
-    e2e_wait_for pay "Work file: DEMO" || e2e_fail "menu not reached after the recovery"
+    e2e_wait_for "$session" "The employee data file is being put back as it was" || e2e_fail "message"
+    e2e_keys "$session" Enter
+    e2e_wait_for "$session" "Work file: DEMO" || e2e_fail "menu not reached after the recovery"
     cmp -s "$work/DEMO.DAT" "$work/before.DAT" || e2e_fail "the data file was not put back"
     [[ ! -e $work/DEMO.ADD && ! -e $work/DEMO.PST && ! -e $work/DEMO.PSD ]] ||
       e2e_fail "markers or copy left after the recovery: $(ls "$work")"
   else
-    e2e_wait_for pay "Work file: DEMO" || e2e_fail "KELBWORK did not reach its menu"
+    e2e_wait_for "$session" "Work file: DEMO" || e2e_fail "KELBWORK did not reach its menu"
   fi
 }
 
@@ -92,17 +98,17 @@ delay=0.005
 hit=0
 for attempt in $(seq 1 25); do
   start_work
-  pid=$(e2e_pid pay)
-  run_pay_item pay a
+  pid=$(e2e_pid "$session")
+  run_pay_item "$session" a
   deadline=$((SECONDS + 30))
   while [[ ! -e $work/DEMO.PST ]]; do
     ((SECONDS < deadline)) || e2e_fail "the posting never started"
   done
   sleep "$delay"
   kill -KILL "$pid"
-  status=$(e2e_wait_exit pay) || e2e_fail "KELBWORK did not end"
+  status=$(e2e_wait_exit "$session") || e2e_fail "KELBWORK did not end"
   [[ $status == "signal 9" ]] || e2e_fail "KELBWORK ended with $status"
-  e2e_stop pay
+  e2e_stop "$session"
   if [[ ! -e $work/DEMO.PST ]]; then
     where="after the end"
     cp "$work/before.DAT" "$work/DEMO.DAT"
@@ -126,9 +132,9 @@ done
 
 # Started again: the data file is back as it was; a posting now equals one.
 start_work
-run_pay_item pay a
+run_pay_item "$session" a
 wait_posted "$work"
 cmp -s "$work/DEMO.DAT" "$ref/DEMO.DAT" || e2e_fail "posting after the recovery differs from one posting"
 [[ $(cat "$work/DEMO.ADD") == $'04/04/91\r' ]] || e2e_fail "ADD marker: $(od -c "$work/DEMO.ADD")"
-exit_module pay
+exit_module "$session"
 echo "kill_posting: ok"
