@@ -1,5 +1,6 @@
 #include "data_edit/employee_editor.h"
 
+#include <cctype>
 #include <cstddef>
 #include <string>
 
@@ -88,8 +89,6 @@ FieldCheck DateCheck(std::size_t offset) {
     return is_valid ? 0 : 18;
   };
 }
-
-constexpr std::size_t Offset(std::size_t field_offset) { return field_offset; }
 
 // One row of the totals page: MTD, QTD and YTD of the totals at `offset`.
 void TotalsRow(FormPage& page, int row, const std::string& label, std::size_t offset,
@@ -319,7 +318,7 @@ Form EmployeeForm(const payroll::EmployerRecord& employer) {
 
   FormPage identity;
   identity.title = "Employee";
-  FormField code = Text(4, "Employee code", Offset(offsetof(EmployeeRecord, EmployeeNo)), 5, '>', 23);
+  FormField code = Text(4, "Employee code", offsetof(EmployeeRecord, EmployeeNo), 5, '>', 23);
   code.required = true;
   code.check = [](const std::uint8_t* record) {
     return TextAt(record, offsetof(EmployeeRecord, EmployeeNo), 5).find_first_not_of(' ') ==

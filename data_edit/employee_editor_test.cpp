@@ -136,7 +136,8 @@ TEST_F(EmployeeEditorTest, AHireDateMustBeARealDate) {
             kF10, "q"}));
   ASSERT_EQ(1u, Slots().size());
   EXPECT_EQ(1, Backend().SoundCount(platform::SoundKind::kTone));
-  const auto* bytes = reinterpret_cast<const char*>(&Slots()[0]);
+  const payroll::EmployeeRecord record = Slots()[0];
+  const auto* bytes = reinterpret_cast<const char*>(&record);
   EXPECT_EQ("02/29/92", std::string(bytes + kHireDateOffset + 1, 8));
 }
 

@@ -121,8 +121,9 @@ Position TurnPage(const Form& form, Position at, bool forward) {
   return {page, 0};
 }
 
-// F10: every check and every required field, page by page. Returns the
-// first field that fails, after telling the operator; nullopt when all pass.
+// F10: every required field, then every check, page by page. True, with the
+// first field that fails in `fault`, after telling the operator; false when
+// all pass.
 // `abandon` is set when the operator answers the missing-entries box with Esc.
 bool FindFault(const Form& form, const std::uint8_t* record, Position& fault, bool& abandon) {
   for (std::size_t p = 0; p < form.pages.size(); ++p) {
