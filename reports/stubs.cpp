@@ -57,7 +57,7 @@ Stub BuildStub(const Company& company, const EmployeeRecord& record) {
   stub.push_back(period);
   stub.push_back(std::string(kStubWidth, '-'));
 
-  const std::string figure_heading = Pad("", 16) + Right("Current", 10) + Right("Year to date", 12);
+  const std::string figure_heading = Pad("", 16) + Right("Current", 10) + Right("YTD", 12);
   const double net_current = payroll::NetPayOf(record);
   const double net_year = posted ? double(record.NetPay.YTD) : double(record.NetPay.YTD) + net_current;
 
@@ -77,13 +77,13 @@ Stub BuildStub(const Company& company, const EmployeeRecord& record) {
     hours_line("Overtime two", record.OvertimeTwoHours.Current, Money(record.RateTwo));
     hours_line("Vacation", record.VacationHours.Current, "");
     left.push_back("");
-    left.push_back(Pad("Taxes", 16) + Right("Current", 10) + Right("Year to date", 12));
+    left.push_back(Pad("Taxes", 16) + Right("Current", 10) + Right("YTD", 12));
     const std::array<std::pair<const char*, const payroll::PeriodTotals*>, 6> taxes = {{
         {"Federal", &record.FedTax}, {"FICA", &record.FicaTax}, {"Medicare", &record.MedicareTax},
         {"State", &record.StateTax}, {"Local", &record.LocalTax}, {"SDI", &record.SdiTax}}};
     for (const auto& [label, totals] : taxes) left.push_back(FigureLine(label, totals->Current, ytd(*totals)));
 
-    std::vector<std::string> right = {Pad("Earnings", 16) + Right("Current", 10) + Right("Year to date", 12)};
+    std::vector<std::string> right = {Pad("Earnings", 16) + Right("Current", 10) + Right("YTD", 12)};
     const std::array<std::pair<const char*, const payroll::PeriodTotals*>, 6> earnings = {{
         {"Regular pay", &record.RegularPay}, {"Vacation pay", &record.VacationPay},
         {"Bonus", &record.BonusPay}, {"Commission", &record.CommissionPay},
@@ -94,7 +94,7 @@ Stub BuildStub(const Company& company, const EmployeeRecord& record) {
       gross_year += ToCents(ytd(*totals)) / 100.0;
     }
     right.push_back(FigureLine("Gross pay", payroll::TaxableGross(record), gross_year));
-    right.push_back(Pad("Deductions", 16) + Right("Current", 10) + Right("Year to date", 12));
+    right.push_back(Pad("Deductions", 16) + Right("Current", 10) + Right("YTD", 12));
     for (int i = 0; i < 6; ++i) {
       const auto d = static_cast<std::size_t>(i);
       std::string label = TrimRight(employer.DeductionLabels[d].str());
