@@ -443,7 +443,7 @@ TEST_F(ExportTest, ScreenExportAsksBeforeReplacing) {
   EXPECT_EQ(first, Contents("EXPORT/totals.csv"));
   ASSERT_GE(picture.rows.size(), 2u);
   EXPECT_NE(std::string::npos,
-            picture.rows[1].find("employees.csv, period.csv, totals.csv already exists. Overwrite? (Y/N)"))
+            picture.rows[1].find("employees.csv, period.csv, totals.csv already exist. Overwrite? (Y/N)"))
       << picture.rows[1];
 
   // Esc in the field exports nothing.

@@ -88,11 +88,13 @@ std::optional<std::string> AskDestination(const std::string& initial) {
   return answer;
 }
 
-// "... Overwrite? (Y/N)" on the question row; true only for Y.
-bool ConfirmOverwrite(const std::string& what) {
+// "... Overwrite? (Y/N)" on the question row; true only for Y. Several
+// names in the way make the question plural.
+bool ConfirmOverwrite(const std::string& what, std::size_t count = 1) {
   const std::uint8_t regular = common::Colors().Regular();
   screen::ClearToEndOfLine(1, kQuestionRow, regular);
-  std::string question = what + " already exists. Overwrite? (Y/N) ";
+  std::string question =
+      what + (count > 1 ? " already exist" : " already exists") + ". Overwrite? (Y/N) ";
   if (question.size() > 79) question = "..." + question.substr(question.size() - 76);
   screen::WriteUtf8At(1, kQuestionRow, question, regular);
   platform::Bell();
@@ -193,7 +195,7 @@ void ExportCommand(int key, const std::string& work_file) {
   const std::string destination = platform::ResolveName(*answer);
   if (csv) {
     const std::vector<std::string> existing = ExistingCsvFiles(destination);
-    if (!existing.empty() && !ConfirmOverwrite(JoinNames(existing))) return;
+    if (!existing.empty() && !ConfirmOverwrite(JoinNames(existing), existing.size())) return;
   } else if (Exists(destination) && !ConfirmOverwrite(destination)) {
     return;
   }
