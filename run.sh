@@ -17,7 +17,7 @@ unset KELB3_HOME
 echo "run.sh: checking the packages for building and running..."
 tools/install_deps.sh run
 
-echo "run.sh: building KELB3 and its modules in build/ (first time about a minute)..."
+echo "run.sh: building KELB3 and its modules in build/ (the first time takes a few minutes)..."
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! { cmake -S . -B build -G Ninja &&
