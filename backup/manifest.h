@@ -32,7 +32,7 @@ inline constexpr char kManifestFormatLine[] = "KELB3 BACKUP 1";
 inline constexpr std::size_t kManifestMaxBytes = 64 * 1024;
 inline constexpr std::size_t kManifestMaxFiles = 32;
 
-inline constexpr char kProgramVersion[] = "3.0";
+inline constexpr char kProgramVersion[] = "3.2";  // as KELB3's title shows it
 
 // The company's files by extension, in the order they are archived, and the
 // shared federal table. Nothing else is ever archived or restored: not the
