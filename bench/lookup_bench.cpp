@@ -45,7 +45,7 @@ std::vector<EmployeeRecord> ManyEmployees(int count) {
   for (int i = 0; i < count; ++i) {
     EmployeeRecord e = demo[i % demo.size()];
     if (e.PayType.str() == "U") e.PayType = "H";  // every one on the payroll
-    char code[8];
+    char code[16];  // room for any int, though codes stay within five digits
     std::snprintf(code, sizeof code, "%05d", i);
     e.EmployeeNo = code;
     std::string last = "Worker" + std::to_string(i * 7919 % count);
