@@ -1,20 +1,33 @@
-// post_bench: times Prepare and Add & post over a company of many employees
-// (50,000 unless given) against the floor, a plain pass that reads and
-// rewrites every record of the same data file with no logic. Prints each
-// figure (best of several runs, page cache warm) and its ratio to the
-// floor. A timing program, never a test.
+// post_bench: times Prepare and Add & post, as the operator runs them, over
+// companies of 50,000 and 500,000 employees (or the sizes given) against the
+// floor, a plain pass that reads and rewrites every record of the same data
+// file with no logic. Each command includes its safety copy and syncs (the
+// all-or-nothing pass), and runs twice over: on the in-memory console, and
+// through the terminal backend on a pseudo-terminal whose output is read
+// and dropped, as a terminal would take it. Prints each figure (best of
+// several runs, page cache warm) and its ratio to the floor. Goals: Prepare
+// within 2x and Add & post within 3x the floor. A timing program, never a
+// test.
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/store/store.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_run/guarded_pass.h"
 #include "payroll_run/posting.h"
 #include "payroll_run/prepare.h"
 #include "platform/console.h"
@@ -24,40 +37,31 @@ namespace {
 namespace fs = std::filesystem;
 using payroll::EmployeeRecord;
 
-constexpr int kRuns = 5;
+constexpr int kMaxEmployees = 500000;
 
-// Employees built from the demo's, with distinct codes and names and every
-// period and total figure filled so the arithmetic does real work.
-std::vector<EmployeeRecord> ManyEmployees(int count) {
-  const std::vector<EmployeeRecord> demo = payroll::DemoEmployees();
-  std::vector<EmployeeRecord> employees;
-  employees.reserve(count);
-  for (int i = 0; i < count; ++i) {
-    EmployeeRecord e = demo[i % demo.size()];
-    char code[8];
-    std::snprintf(code, sizeof code, "%05d", i);
-    e.EmployeeNo = code;
-    std::string last = "Worker" + std::to_string(i * 7919 % count);
-    last.resize(20, ' ');
-    e.LastName = last;
+// Employees with every period and total figure filled, so the arithmetic
+// does real work.
+std::vector<EmployeeRecord> BenchEmployees(int count) {
+  std::vector<EmployeeRecord> employees = payroll::ManyDemoEmployees(count);
+  for (std::size_t i = 0; i < employees.size(); ++i) {
+    EmployeeRecord& e = employees[i];
     for (payroll::PeriodTotals* t : {&e.RegularPay, &e.FedTax, &e.NetPay, &e.RegularHours}) {
-      t->Current = 123.456 + i % 100;
+      t->Current = 123.456 + static_cast<double>(i % 100);
       t->MTD = 1000.25;
       t->QTD = 3000.50;
       t->YTD = 12000.75;
     }
     e.DeductionsCurrent[0] = 25.00;
-    employees.push_back(e);
   }
   return employees;
 }
 
-double BestMilliseconds(const std::function<void()>& run) {
+double BestMilliseconds(int runs, const std::function<void()>& run) {
   double best = 1e300;
-  for (int i = 0; i < kRuns; ++i) {
-    auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
     run();
-    std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     best = std::min(best, took.count());
   }
   return best;
@@ -74,48 +78,131 @@ void Floor(const std::string& work_file) {
   store::CloseFile(data);
 }
 
+// Add & post as the company file command runs it, less the tax tables.
 void AddAndPost(const std::string& work_file, const std::string& date) {
   payroll::EmployeeFiles files;
   if (!payroll::OpenEmployeeFiles(files, work_file)) std::abort();
   // A fresh date each run, so the same-day question never waits for a key.
-  if (payroll_run::AskAddAgain(work_file, date)) payroll_run::PostPeriod(files.data);
+  if (payroll_run::AskAddAgain(work_file, date)) {
+    payroll_run::GuardedPass pass(work_file, payroll_run::PassKind::kPosting, date, files.data);
+    payroll_run::PostPeriod(files.data);
+    pass.Finish(files.data);
+  }
   payroll::CloseEmployeeFiles(files);
-  payroll_run::WriteAddMarker(work_file, date);
+}
+
+// The terminal backend on a pseudo-terminal of 80 x 25 in place of standard
+// input and output; a thread reads what the terminal is sent.
+class PseudoTerminal {
+ public:
+  bool Open() {
+    struct winsize size = {};
+    size.ws_row = platform::kRows;
+    size.ws_col = platform::kColumns;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return false;
+    saved_in_ = dup(STDIN_FILENO);
+    saved_out_ = dup(STDOUT_FILENO);
+    dup2(slave_, STDIN_FILENO);
+    dup2(slave_, STDOUT_FILENO);
+    reader_ = std::thread([this] {
+      char buffer[65536];
+      while (!stop_) {
+        const ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got <= 0) break;
+        bytes_ += static_cast<long long>(got);
+      }
+    });
+    setenv("TERM", "xterm-256color", 1);
+    std::unique_ptr<platform::Backend> terminal = platform::MakeTerminalBackend();
+    if (!terminal) return false;
+    platform::InstallBackend(std::move(terminal));
+    return true;
+  }
+  void Close() {
+    platform::RestoreTerminal();
+    platform::UseTestBackend();
+    std::fflush(stdout);
+    dup2(saved_in_, STDIN_FILENO);
+    dup2(saved_out_, STDOUT_FILENO);
+    stop_ = true;
+    close(slave_);
+    close(master_);
+    if (reader_.joinable()) reader_.join();
+  }
+  long long bytes() const { return bytes_; }
+
+ private:
+  int master_ = -1, slave_ = -1, saved_in_ = -1, saved_out_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long long> bytes_{0};
+};
+
+struct Figures {
+  double floor_ms = 0, prepare_ms = 0, post_ms = 0;
+};
+
+Figures Measure(const std::string& work_file, int runs) {
+  static int day = 0;
+  auto next_date = [] {
+    char date[16];
+    std::snprintf(date, sizeof date, "04/%02d/91", 1 + day++ % 28);
+    return std::string(date);
+  };
+  Figures f;
+  f.floor_ms = BestMilliseconds(runs, [&] { Floor(work_file); });
+  f.prepare_ms = BestMilliseconds(runs, [&] { payroll_run::PreparePeriod(work_file, next_date()); });
+  f.post_ms = BestMilliseconds(runs, [&] { AddAndPost(work_file, next_date()); });
+  return f;
+}
+
+void Print(std::FILE* out, const char* console, const Figures& f) {
+  std::fprintf(out, "  %-22s floor %9.1f ms   Prepare %9.1f ms %5.2f x   Add & post %9.1f ms %5.2f x\n",
+               console, f.floor_ms, f.prepare_ms, f.prepare_ms / f.floor_ms, f.post_ms,
+               f.post_ms / f.floor_ms);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int count = argc > 1 ? std::atoi(argv[1]) : 50000;
-  if (count < 1 || count > 100000) {
-    std::fprintf(stderr, "usage: post_bench [EMPLOYEES]  (1..100000, default 50000)\n");
-    return 2;
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {50000, 500000};
+  for (int count : sizes) {
+    if (count < 1 || count > kMaxEmployees) {
+      std::fprintf(stderr, "usage: post_bench [EMPLOYEES...]  (each 1..%d; default 50000 500000)\n",
+                   kMaxEmployees);
+      return 2;
+    }
   }
-  const fs::path dir = fs::temp_directory_path() / ("post_bench_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string work_file = (dir / "BENCH").string();
+  // Results go to a copy of standard output: the pseudo-terminal takes its
+  // place while the terminal backend runs.
+  std::FILE* out = fdopen(dup(STDOUT_FILENO), "w");
   store::InitStore();
-  platform::UseTestBackend();
-  if (!payroll::WriteEmployeeFiles(work_file, ManyEmployees(count))) {
-    std::fprintf(stderr, "post_bench: cannot write the company in %s\n", dir.c_str());
-    return 1;
+  for (int count : sizes) {
+    const fs::path dir = fs::temp_directory_path() / ("post_bench_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string work_file = (dir / "BENCH").string();
+    platform::UseTestBackend();
+    if (!payroll::WriteEmployeeFiles(work_file, BenchEmployees(count))) {
+      std::fprintf(stderr, "post_bench: cannot write the company in %s\n", dir.c_str());
+      return 1;
+    }
+    const int runs = count > 100000 ? 3 : 5;
+    std::fprintf(out, "%d employees, best of %d runs (safety copy and syncs included)\n", count, runs);
+    Print(out, "in-memory console", Measure(work_file, runs));
+    std::fflush(out);
+    PseudoTerminal terminal;
+    if (terminal.Open()) {
+      const Figures f = Measure(work_file, runs);
+      terminal.Close();
+      Print(out, "terminal (pty)", f);
+    } else {
+      terminal.Close();
+      std::fprintf(out, "  terminal (pty): not available here\n");
+    }
+    std::fflush(out);
+    fs::remove_all(dir);
   }
-
-  int day = 0;
-  auto next_date = [&] {
-    char date[16];
-    std::snprintf(date, sizeof date, "04/%02d/91", 1 + day++ % 28);
-    return std::string(date);
-  };
-  const double floor_ms = BestMilliseconds([&] { Floor(work_file); });
-  const double prepare_ms =
-      BestMilliseconds([&] { payroll_run::PreparePeriod(work_file, next_date()); });
-  const double post_ms = BestMilliseconds([&] { AddAndPost(work_file, next_date()); });
-
-  std::printf("%d employees, best of %d runs\n", count, kRuns);
-  std::printf("%-34s %10.1f ms\n", "floor (read + rewrite each record)", floor_ms);
-  std::printf("%-34s %10.1f ms  %5.2f x floor\n", "Prepare", prepare_ms, prepare_ms / floor_ms);
-  std::printf("%-34s %10.1f ms  %5.2f x floor\n", "Add & post", post_ms, post_ms / floor_ms);
-  fs::remove_all(dir);
   return 0;
 }

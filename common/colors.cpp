@@ -94,8 +94,9 @@ std::optional<std::int16_t> ParseColorLine(const std::string& line) {
     ++pos;
   }
   if (pos == digits_start) return std::nullopt;
-  while (pos < line.size() && is_blank(line[pos])) ++pos;
-  if (pos != line.size()) return std::nullopt;
+  // The number ends at a blank or the line's end; whatever follows the blank
+  // is skipped with the rest of the line, as a reader of one integer does.
+  if (pos < line.size() && !is_blank(line[pos])) return std::nullopt;
   if (negative) value = -value;
   if (value < -32768 || value > 32767) return std::nullopt;
   return static_cast<std::int16_t>(value);

@@ -77,8 +77,9 @@ void ApplyPickColorFile(const std::optional<std::vector<std::string>>& lines,
                         char display_kind, ColorScheme& scheme, PickColors& pick);
 
 // One line of COLORS.INF as a number: leading blanks skipped, an optional
-// sign, digits, then only blanks. nullopt when the line holds no such
-// integer in -32768..32767.
+// sign, digits ended by a blank or the line's end; the rest of the line is
+// skipped ("7 x" reads 7). nullopt when the line holds no such integer in
+// -32768..32767 ("x", "7x").
 std::optional<std::int16_t> ParseColorLine(const std::string& line);
 
 }  // namespace common

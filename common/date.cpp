@@ -65,6 +65,9 @@ std::string AskForDate(std::uint8_t regular, std::uint8_t entered) {
                     cursor_position, typed, kDateMask);
   screen::EditField('R', kDialogColumn, kEntryRow, kMessageRow, regular, entered, last_key,
                     cursor_position, typed, kDateMask);
+  // Esc abandons the field: whatever was typed, the date is empty and so
+  // refused.
+  if (last_key == platform::kScanEsc) return std::string();
   return typed;
 }
 

@@ -126,6 +126,8 @@ TEST_F(ConfirmDateTest, AnswersAndTypedDates) {
       {"month 0", "03/04/95", "N001093\rY", "03/04/95", 1},
       {"fewer than six digits", "03/04/95", "N0615\rY", "03/04/95", 1},
       {"Esc in the date field", "03/04/95", "N\x1bY", "03/04/95", 1},
+      {"Esc after six valid digits", "03/04/95", "N061593\x1bY", "03/04/95", 1},
+      {"Esc after some digits", "03/04/95", "N06\x1bY", "03/04/95", 1},
       {"a bad date drops the typed one", "03/04/95", "N061593\rN022900\rY", "03/04/95", 1},
       {"two changes", nullptr, "N061593\rN071593\rY", "07/15/93", 0},
   };

@@ -71,7 +71,7 @@ int AskForName(std::string& name, std::uint8_t regular, std::uint8_t entered) {
   cursor_position = 0;
   screen::EditField('C', 1, kPromptRow, 0, regular, entered, last_key, cursor_position, name,
                     kPrompt);
-  name = RemoveForbiddenCharacters(CutAtFirstDot(CleanPath83(name)));
+  name = RemoveForbiddenCharacters(CutAtFirstDot(CleanWorkFileName(name)));
   int ignored_key = 0;
   screen::EditField('W', 1, kPromptRow, 0, regular, entered, ignored_key, cursor_position, name,
                     kPrompt);
@@ -116,6 +116,12 @@ std::string CleanPath83(std::string_view name) {
     start = end + 1;
   }
   return cleaned;
+}
+
+std::string CleanWorkFileName(std::string_view name) {
+  std::size_t file_start = name.find_last_of("\\/");
+  file_start = file_start == std::string_view::npos ? (HasDrive(name) ? 2 : 0) : file_start + 1;
+  return std::string(name.substr(0, file_start)) + CleanComponent(name.substr(file_start));
 }
 
 std::string RemoveForbiddenCharacters(std::string_view name) {
@@ -222,12 +228,13 @@ std::string AskWorkFileName(std::string_view pattern) {
         // A picker left with Esc keeps the name as it was.
         const std::string picked =
             screen::PickFile(pattern, true, 10, 10, 20, 5, ThePickColors());
-        if (!picked.empty()) name = picked;
+        // Relative where it can be, so it fits the field.
+        if (!picked.empty()) name = screen::PickedName(picked);
         ask_again = true;
         continue;
       }
 
-      name = CleanPath83(RemoveForbiddenCharacters(RemoveLeadingBlanksAndControls(name)));
+      name = CleanWorkFileName(RemoveForbiddenCharacters(RemoveLeadingBlanksAndControls(name)));
       if (last_key == platform::kScanEsc) {
         escaped = true;
         selected = true;

@@ -21,6 +21,11 @@ std::string& WorkFileName();
 // characters before its first "." and 4 from that "." on (dot included). A
 // leading drive "X:" is kept whole and does not count against its component.
 std::string CleanPath83(std::string_view name);
+// The cleaning the dialog gives a work-file name: only the company's own
+// name (the last component) is cut as above; the drive and directories are
+// kept as they are, so a long folder such as Payroll2019 still names itself
+// beside Payroll2020.
+std::string CleanWorkFileName(std::string_view name);
 // Removes the characters never allowed in a typed name: blank, double quote,
 // + , . ; < = > [ ] |. ("/" stays: it separates directories.)
 std::string RemoveForbiddenCharacters(std::string_view name);

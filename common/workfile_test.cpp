@@ -10,6 +10,7 @@
 
 #include "common/colors.h"
 #include "platform/console.h"
+#include "platform/os.h"
 
 namespace common {
 namespace {
@@ -29,6 +30,23 @@ TEST(CleanPath83, CutsEveryComponent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.expected, CleanPath83(c.name));
+  }
+}
+
+TEST(CleanWorkFileName, CutsOnlyTheCompanysOwnName) {
+  struct Case { const char* name; const char* expected; };
+  const Case cases[] = {
+      {"BIGCOMPANY", "BIGCOMPA"},
+      {"PAYROLL2019\\ACME", "PAYROLL2019\\ACME"},
+      {"Payroll2019/BIGCOMPANY", "Payroll2019/BIGCOMPA"},
+      {"C:\\LONGDIRECTORY\\LONGFILENAME.TEXT", "C:\\LONGDIRECTORY\\LONGFILE.TEX"},
+      {"C:BIGCOMPANY", "C:BIGCOMPA"},
+      {"\\DATA\\", "\\DATA\\"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.expected, CleanWorkFileName(c.name));
   }
 }
 
@@ -182,9 +200,35 @@ TEST_F(SelectWorkFileTest, PickedFileBecomesTheName) {
   platform::TestBackend& backend = platform::UseTestBackend();
   backend.AddKeys({platform::FunctionKey(1)});
   backend.AddText("A\r\r");  // find ACME.EMR in the picker, pick it, accept it
-  const std::string expected = (dir_ / "ACME").string();
-  EXPECT_EQ(expected, SelectWorkFile("*.EMR"));
-  EXPECT_EQ(expected + "\r\n", WrittenName());
+  // Relative to the current directory, where it lies.
+  EXPECT_EQ("ACME", SelectWorkFile("*.EMR"));
+  EXPECT_EQ("ACME\r\n", WrittenName());
+}
+
+// Two long folders that agree in their first eight letters: the one picked
+// is the one selected, and its name resolves to its files.
+TEST_F(SelectWorkFileTest, APickedCompanyUnderALongFolderIsThatCompany) {
+  for (const char* folder : {"Payroll2019", "Payroll2020", "Caf\xC3\xA9"}) {
+    std::filesystem::create_directories(dir_ / folder);
+    std::ofstream(dir_ / folder / "ACME.EMR") << folder;
+  }
+  struct Case { const char* typed; const char* expected; const char* folder; };
+  const Case cases[] = {
+      {"payroll2020", "Payroll2020/ACME", "Payroll2020"},
+      {"payroll2019", "Payroll2019/ACME", "Payroll2019"},
+      {"caf", "Caf\x82/ACME", "Caf\xC3\xA9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    platform::TestBackend& backend = platform::UseTestBackend();
+    backend.AddKeys({platform::FunctionKey(1)});
+    backend.AddText(c.typed);
+    backend.AddText("\r\r\r");  // into the folder, pick ACME.EMR, accept the name
+    EXPECT_EQ(c.expected, SelectWorkFile("*.EMR"));
+    EXPECT_EQ(0u, backend.keys_left());
+    EXPECT_EQ("./" + std::string(c.folder) + "/ACME.EMR",
+              "./" + platform::ResolveName(std::string(c.expected) + ".EMR"));
+  }
 }
 
 TEST_F(SelectWorkFileTest, AskingOnlyLeavesTheWorkFileAlone) {

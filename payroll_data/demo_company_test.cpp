@@ -94,5 +94,36 @@ TEST(DemoTables, BaseTaxesFollowFromTheBrackets) {
   EXPECT_NEAR(3463.60, BracketTax(federal.FedSingleTable, 740.0 * 52 - 4200.0), 1e-6);
 }
 
+// The published 2019 figures, line by line: federal annual percentage
+// method (single), California's exact calculation method (single), its
+// credits, standard deductions and SDI.
+TEST(DemoTables, PublishedTwentyNineteenFigures) {
+  const FederalTaxTable federal = DemoFederalTable();
+  const double federal_over[] = {0, 3800, 13500, 43275, 88000, 164525, 207900, 514100};
+  const double federal_base[] = {0, 0, 970, 4543, 14382.50, 32748.50, 46628.50, 153798.50};
+  const double federal_percent[] = {0, 10, 12, 22, 24, 32, 35, 37};
+  for (int j = 0; j < kFederalBrackets; ++j) {
+    SCOPED_TRACE("federal single line " + std::to_string(j + 1));
+    EXPECT_DOUBLE_EQ(federal_over[j], double(federal.FedSingleTable.Over[j]));
+    EXPECT_DOUBLE_EQ(federal_base[j], double(federal.FedSingleTable.BaseTax[j]));
+    EXPECT_DOUBLE_EQ(federal_percent[j], double(federal.FedSingleTable.Percent[j]));
+  }
+  const StateTaxTable state = DemoStateTable();
+  const double state_over[] = {0,     8544,   20255,  31969,  44377,
+                               56085, 286492, 343788, 572980, 1000000};
+  const double state_percent[] = {1.1, 2.2, 4.4, 6.6, 8.8, 10.23, 11.33, 12.43, 13.53, 14.63};
+  for (int j = 0; j < kStateBrackets; ++j) {
+    SCOPED_TRACE("state single line " + std::to_string(j + 1));
+    EXPECT_DOUBLE_EQ(state_over[j], double(state.SingleTable.Over[j]));
+    EXPECT_NEAR(state_percent[j], double(state.SingleTable.Percent[j]), 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(129.80, double(state.CaCreditsSingle[1]));
+  EXPECT_DOUBLE_EQ(129.80, double(state.CaCreditsMarried[3]));
+  EXPECT_DOUBLE_EQ(4401.00, double(state.CaStdDeductionLow));
+  EXPECT_DOUBLE_EQ(8802.00, double(state.CaStdDeductionHigh));
+  EXPECT_DOUBLE_EQ(1.0, double(state.SdiRate));
+  EXPECT_DOUBLE_EQ(118371.00, double(state.SdiWageBase));
+}
+
 }  // namespace
 }  // namespace payroll

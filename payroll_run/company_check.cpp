@@ -76,7 +76,9 @@ bool CheckFile(const CheckedFile& file, const std::string& name, CompanyRecords&
 }  // namespace
 
 void WarningChirp() {
-  for (int step = 0; step < 4; ++step) platform::Tone(kChirpStartHz + step * 400, 15);
+  // Four steps of 30 ms: as long as a terminal's bell needs to ring apart
+  // from the next chirp's (platform::BellPacer).
+  for (int step = 0; step < 4; ++step) platform::Tone(kChirpStartHz + step * 400, 30);
 }
 
 bool CheckCompanyFiles(std::string_view work_file, CompanyRecords& records,

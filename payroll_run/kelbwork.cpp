@@ -1,5 +1,6 @@
 #include "payroll_run/kelbwork.h"
 
+#include <optional>
 #include <string_view>
 
 #include "common/colors.h"
@@ -11,6 +12,7 @@
 #include "common/workfile.h"
 #include "payroll_run/company_check.h"
 #include "payroll_run/company_files.h"
+#include "payroll_run/posting.h"
 #include "payroll_run/prepare.h"
 #include "platform/console.h"
 #include "platform/os.h"
@@ -58,6 +60,8 @@ constexpr int kReminderRow = 13;
 constexpr int kReminderColumn = 24;
 constexpr int kTapKeyRow = 15;
 constexpr int kTapKeyColumn = 28;
+constexpr int kSummaryRow = 13;
+constexpr int kSummaryColumn = 10;
 
 bool CheckFiles(PayrollModule& module) {
   const std::string& federal_directory =
@@ -79,7 +83,10 @@ void PrepareCommand(PayrollModule& module) {
   const LastPrepare last = ReadLastPrepare(common::WorkFileName());
   if (last.date == common::WorkingDate() && !CautionBox(CautionKind::kSecondPrepare)) return;
   SetCursorShape(kHiddenCursor);
-  PreparePeriod(common::WorkFileName(), common::WorkingDate());
+  if (const std::optional<PrepareSummary> summary =
+          PreparePeriod(common::WorkFileName(), common::WorkingDate())) {
+    module.last_summary = PrepareSummaryLine(*summary);
+  }
   module.PreparedThisRun = true;
   module.menu->SetDefault(kEnterKey);
 }
@@ -104,8 +111,10 @@ void EnterCommand(PayrollModule& module) {
 }
 
 void AddAndPostCommand(PayrollModule& module) {
-  CompanyFileCommand(kPostingCommand, common::WorkFileName(), common::WorkingDate(),
-                     module.company);
+  if (const std::optional<int> posted = CompanyFileCommand(
+          kPostingCommand, common::WorkFileName(), common::WorkingDate(), module.company)) {
+    module.last_summary = PostingSummaryLine(*posted, common::WorkingDate());
+  }
   // The cycle starts again: Prepare in the Pay list, Exit on the bar.
   module.menu->SetDefault(kPrepareKey);
   module.menu->SetDefault(kExitBarKey);
@@ -209,7 +218,17 @@ void Dispatch(PayrollModule& module, int key) {
 
 bool MenuPass(PayrollModule& module) {
   DrawTitleScreen();
+  const std::uint8_t regular = common::Colors().Regular();
+  if (!module.last_summary.empty()) {
+    screen::WriteAt(kSummaryColumn, kSummaryRow, module.last_summary, regular);
+  }
+  // Commands and boxes may leave the cursor shown; the menu has none.
+  SetCursorShape(kHiddenCursor);
   const screen::MenuChoice choice = module.menu->Run();
+  if (!module.last_summary.empty()) {
+    screen::ClearToEndOfLine(kSummaryColumn, kSummaryRow, regular);
+    module.last_summary.clear();
+  }
   module.selection_key = choice.selection_key;
   module.choice = choice.key;
   module.menu->Erase(false);

@@ -53,6 +53,9 @@ struct PayrollModule {
   CompanyRecords company;
   // Where "KELB3.FTX" is looked up; empty means the program's directory.
   std::string federal_directory;
+  // What the last Prepare or Add & post did, shown on the menu screen until
+  // the next choice; empty when there is nothing to show.
+  std::string last_summary;
 };
 
 // Start-up from the cleared screen on: display kind and cursor shapes,

@@ -8,6 +8,7 @@
 #include "payroll_run/kelbwork.h"
 #include "platform/console.h"
 #include "platform/os.h"
+#include "platform/terminal_type.h"
 
 int main(int argc, char** argv) {
   if (!common::IsLaunchCode(argc, argv)) {
@@ -20,8 +21,9 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<platform::Backend> terminal = platform::MakeTerminalBackend();
   if (!terminal) {
-    std::cerr << "KELBWORK: no usable terminal; run it in a terminal of at least 80 x 25.\n";
-    return 0;
+    std::cerr << "KELBWORK: " << platform::TerminalProblem()
+              << "; run it in a terminal such as xterm, of at least 80 x 25.\n";
+    return 1;
   }
   platform::InstallBackend(std::move(terminal));
   const int exit_code = payroll_run::RunPayrollModule();

@@ -385,6 +385,64 @@ TEST_F(FrameTest, EnterIsGuardedByItsCautionUntilPreparedThisRun) {
   }
 }
 
+// The screen and cursor as each key was read.
+class WatchingBackend : public platform::TestBackend {
+ public:
+  using TestBackend::TestBackend;
+  platform::Key ReadKey(const platform::Screen& screen) override {
+    rows.push_back(screen.RowText(13));
+    cursor_shown.push_back(screen.cursor_visible);
+    return TestBackend::ReadKey(screen);
+  }
+  std::vector<std::string> rows;  // row 13
+  std::vector<bool> cursor_shown;
+};
+
+// After Prepare, after Add & post and after a command that met missing
+// files, the menu shows what was done (until the next choice) and no cursor.
+TEST_F(FrameTest, TheMenuSaysWhatTheLastCommandDidWithTheCursorHidden) {
+  struct Case {
+    const char* what;
+    std::vector<platform::Key> keys;  // from the bar on Exit
+    std::string summary;
+  };
+  const platform::Key esc = platform::kKeyEsc;
+  const Case cases[] = {
+      {"Prepare", {platform::KeyOf('p'), platform::KeyOf('p')},
+       "Prepared 8 employees: month and quarter totals cleared"},
+      {"Add & post", {platform::KeyOf('p'), platform::KeyOf('a')},
+       "Posted 8 employees for 04/05/91"},
+      {"missing files", {platform::KeyOf('p'), platform::KeyOf('a'), platform::KeyOf('x')}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.summary.empty()) std::filesystem::remove(dir_ / "KELB.LTX");
+    std::ofstream(dir_ / "KELB.MPD", std::ios::binary) << "03/28/91\r\n";
+    auto watching = std::make_unique<WatchingBackend>(c.keys);
+    WatchingBackend& backend = *watching;
+    platform::UseTestBackend();
+    platform::InstallBackend(std::move(watching));
+    PayrollModule module;
+    SetUpModule(module);
+    EXPECT_FALSE(MenuPass(module));
+    backend.AddKeys({esc});
+    EXPECT_FALSE(MenuPass(module));
+    backend.AddKeys({esc});
+    EXPECT_FALSE(MenuPass(module));
+    ASSERT_EQ(c.keys.size() + 2, backend.rows.size());
+    const std::size_t next_menu = c.keys.size();
+    std::string expected = std::string(9, ' ') + c.summary;
+    expected.resize(80, ' ');
+    EXPECT_EQ(expected, backend.rows[next_menu]);
+    EXPECT_EQ(std::string(80, ' '), backend.rows[next_menu + 1]) << "gone after that choice";
+    for (std::size_t k = 0; k < backend.cursor_shown.size(); ++k) {
+      // The one key the missing-files line waits for is not the menu's.
+      if (c.summary.empty() && k == 2) continue;
+      EXPECT_FALSE(backend.cursor_shown[k]) << "key " << k;
+    }
+  }
+}
+
 TEST_F(FrameTest, AddAndPostPostsAndLeavesExitAndPrepareCurrent) {
   platform::TestBackend& backend = platform::UseTestBackend();
   PayrollModule module;

@@ -27,6 +27,7 @@ constexpr int kProgressColumn = 25;
 constexpr int kProgressRow = 12;
 constexpr int kClosingRow = 13;
 constexpr int kClosingWidth = 49;
+constexpr int kClosingLinesShownMs = 1000;
 // The progress line reaches the terminal at most this often: presenting it
 // for every employee cost more than the posting itself.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
@@ -137,10 +138,16 @@ int PostPeriod(store::DataFile& employee_data) {
   const std::string blanks(kClosingWidth, ' ');
   WriteRegular(kProgressColumn, kProgressRow, "Finished adding the totals." + std::string(22, ' '));
   WriteRegular(kProgressColumn, kClosingRow, "Cleaning and closing files.");
-  platform::Present();
+  // Long enough to be read before they are blanked.
+  platform::Delay(kClosingLinesShownMs);
   WriteRegular(kProgressColumn, kProgressRow, blanks);
   WriteRegular(kProgressColumn, kClosingRow, blanks);
   return employee_count;
+}
+
+std::string PostingSummaryLine(int employee_count, std::string_view working_date) {
+  return "Posted " + std::to_string(employee_count) +
+         (employee_count == 1 ? " employee" : " employees") + " for " + std::string(working_date);
 }
 
 void WriteAddMarker(std::string_view work_file, std::string_view working_date) {

@@ -36,9 +36,12 @@ void PostRecord(payroll::EmployeeRecord& record);
 // Posts every record in use of the open employee data file (W + ".DAT", record
 // length 848) in record-number order, with the progress line on row 12
 // (shown at most every 100 ms, the first employee at once) and the two
-// closing lines. Returns the number of employees posted. Store failures are
+// closing lines, shown for a second. Returns the number of employees posted. Store failures are
 // fatal.
 int PostPeriod(store::DataFile& employee_data);
+
+// The menu's line about a posting: "Posted 8 employees for 06/14/19".
+std::string PostingSummaryLine(int employee_count, std::string_view working_date);
 
 // Creates or replaces the ADD marker file with the working date, atomically
 // (WriteMarkerFile). Only a posting that reached its end writes it. A file

@@ -19,6 +19,7 @@ using payroll::PeriodTotals;
 constexpr char kNoPrepareDate[] = "00/00/00";
 constexpr int kMessageColumn = 23;
 constexpr int kMessageRow = 13;
+constexpr int kMessageShownMs = 1000;
 
 // Every PeriodTotals field the preparation clears in all three columns.
 // RegularHours is missing on purpose: its Current member keeps the hours last
@@ -33,20 +34,6 @@ constexpr PeriodTotals EmployeeRecord::*kClearedTotals[] = {
     &EmployeeRecord::NetPay,          &EmployeeRecord::CommissionPay,
     &EmployeeRecord::VacationHours,   &EmployeeRecord::OvertimeOneHours,
     &EmployeeRecord::OvertimeTwoHours,
-};
-
-// The month after M as the working date writes it, and the level it gives;
-// M = 12 (and anything else) has no entry, so a new year clears nothing more.
-struct NextMonth {
-  const char* text;
-  int level;
-};
-constexpr NextMonth kNextMonth[12] = {
-    {"", kClearPeriod},  // M = 0: no month
-    {"02", kClearMonth},   {"03", kClearMonth},   {"04", kClearQuarter},
-    {"05", kClearMonth},   {"06", kClearMonth},   {"07", kClearQuarter},
-    {"08", kClearMonth},   {"09", kClearMonth},   {"10", kClearQuarter},
-    {"11", kClearMonth},   {"12", kClearMonth},
 };
 
 // The number in `text` as a strict integer reader takes it: leading blanks
@@ -67,6 +54,22 @@ int LeadingNumber(std::string_view text) {
   }
   return negative ? -value : value;
 }
+
+// The month and the two-digit year of a date "MM/DD/YY": the month from its
+// first two characters (a leading blank allowed), the year from the
+// seventh and eighth, both digits. False when either is missing or not a
+// month and year.
+bool MonthAndYear(std::string_view date, int& month, int& year) {
+  if (date.size() < 8) return false;
+  month = LeadingNumber(date.substr(0, 2));
+  const char tens = date[6];
+  const char ones = date[7];
+  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return false;
+  year = (tens - '0') * 10 + (ones - '0');
+  return month >= 1 && month <= 12;
+}
+
+int QuarterOf(int month) { return (month - 1) / 3; }
 
 void ClearColumn(EmployeeRecord& record, store::Real PeriodTotals::*column,
                  std::array<store::Real, 6> EmployeeRecord::*deductions) {
@@ -107,19 +110,34 @@ LastPrepare ReadLastPrepare(std::string_view work_file) {
   return ParseLastPrepare(ReadMarkerLine(work_file, kPrepareMarkerExtension, std::string::npos));
 }
 
-int LevelFor(int last_month, std::string_view working_date) {
-  if (last_month < 1 || last_month > 11) return kClearPeriod;
-  const NextMonth& next = kNextMonth[last_month];
-  // Exact text comparison: a one-digit month such as "4/04/91" never matches.
-  return working_date.substr(0, 2) == next.text ? next.level : kClearPeriod;
+int LevelFor(std::string_view last_prepare_date, std::string_view working_date) {
+  int last_month = 0, last_year = 0, month = 0, year = 0;
+  // No earlier preparation, or a date that does not read: only the period.
+  if (!MonthAndYear(last_prepare_date, last_month, last_year) ||
+      !MonthAndYear(working_date, month, year)) {
+    return kClearPeriod;
+  }
+  // Two-digit years are all in one century, so they compare as they stand.
+  // A working date before the last preparation clears only the period.
+  if (year != last_year) return year > last_year ? kClearQuarter : kClearPeriod;
+  if (month <= last_month) return kClearPeriod;
+  return QuarterOf(month) != QuarterOf(last_month) ? kClearQuarter : kClearMonth;
 }
 
 int ClearingLevel(std::string_view work_file, std::string_view working_date) {
-  int level = LevelFor(ReadLastPrepare(work_file).month, working_date);
+  int level = LevelFor(ReadLastPrepare(work_file).date, working_date);
   if (const char* message = LevelMessage(level)) {
     platform::TheScreen().Write(kMessageColumn, kMessageRow, message, common::Colors().Regular());
   }
   return level;
+}
+
+std::string PrepareSummaryLine(const PrepareSummary& summary) {
+  std::string line = "Prepared " + std::to_string(summary.employee_count) +
+                     (summary.employee_count == 1 ? " employee" : " employees");
+  if (summary.level == kClearQuarter) return line + ": month and quarter totals cleared";
+  if (summary.level == kClearMonth) return line + ": month totals cleared";
+  return line + ": period figures cleared";
 }
 
 void ClearForLevel(EmployeeRecord& record, int level) {
@@ -154,6 +172,8 @@ std::optional<PrepareSummary> PreparePeriod(std::string_view work_file,
   });
   pass.Finish(files.data);  // writes the MPD file
   platform::ShowCursor(false);
+  // The level's message stays long enough to be read.
+  if (LevelMessage(summary.level) != nullptr) platform::Delay(kMessageShownMs);
   payroll::CloseEmployeeFiles(files);
   ClearRowFrom(kMessageColumn, kMessageRow);
   return summary;

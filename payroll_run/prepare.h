@@ -1,7 +1,7 @@
 // Prepare: starts a new pay period for the company in the work file. Clears
 // every employee's period figures, and the month (and quarter) totals when
-// the working date has moved into the next month, then remembers the date
-// in the company's MPD file. Called from KELBWORK's menu (Prepare, key 11).
+// the working date has moved into a later month (or quarter, or year), then
+// remembers the date in the company's MPD file. Called from KELBWORK's menu (Prepare, key 11).
 #ifndef PAYROLL_RUN_PREPARE_H_
 #define PAYROLL_RUN_PREPARE_H_
 
@@ -39,13 +39,16 @@ LastPrepare ParseLastPrepare(const std::optional<std::string>& first_line);
 // with the run-time error report.
 LastPrepare ReadLastPrepare(std::string_view work_file);
 
-// The level rule: 2 or 3 only when the first two characters of the working
-// date are the month after `last_month` (3 when that month opens a quarter);
-// 1 otherwise, and always for a last month outside 1..11.
-int LevelFor(int last_month, std::string_view working_date);
+// The level rule, by the calendar: 3 when the working date lies in a later
+// year than the last preparation, or in a later quarter of the same year; 2
+// in a later month of the same quarter; 1 otherwise (the same month, an
+// earlier date, no earlier preparation "00/00/00", or a date that does not
+// read as "MM/DD/YY", such as "4/04/91"). Years are the dates' two digits.
+int LevelFor(std::string_view last_prepare_date, std::string_view working_date);
 
 // Reads the MPD file, applies the level rule and, for level 2 or 3, writes
 // the level's message at column 23, row 13 (regular colours, cursor kept).
+// PreparePeriod leaves the message up for a second after the pass.
 int ClearingLevel(std::string_view work_file, std::string_view working_date);
 
 // Clears the fields of `level` in one record: the Current members (except
@@ -58,6 +61,9 @@ struct PrepareSummary {
   int level = kClearPeriod;
   int employee_count = 0;
 };
+
+// The menu's line about it: "Prepared 8 employees: month totals cleared".
+std::string PrepareSummaryLine(const PrepareSummary& summary);
 
 // The Prepare command: first puts back an interrupted Prepare or Add & post
 // (RecoverInterruptedPass); opens the employee files (on failure: error

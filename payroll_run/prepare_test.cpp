@@ -45,27 +45,35 @@ TEST(ParseLastPrepare, DateAndMonthOfTheFirstLine) {
   }
 }
 
-TEST(LevelFor, OnlyTheNextMonthClears) {
+TEST(LevelFor, FollowsTheCalendar) {
   struct Case {
-    int last_month;
+    const char* last_prepare;
     const char* working_date;
     int level;
   };
   const Case cases[] = {
-      {1, "02/01/91", 2},  {2, "03/01/91", 2},  {3, "04/04/91", 3},  {4, "05/02/91", 2},
-      {5, "06/01/91", 2},  {6, "07/01/91", 3},  {7, "08/01/91", 2},  {8, "09/01/91", 2},
-      {9, "10/01/91", 3},  {10, "11/01/91", 2}, {11, "12/01/91", 2},
-      {4, "06/06/91", 1},   // a month skipped: May's totals stay
-      {4, "04/25/91", 1},   // the same month again
-      {5, "04/25/91", 1},   // an earlier month
-      {12, "01/03/92", 1},  // a new year is the year-end work's business
-      {3, "4/04/91", 1},    // a one-digit month never matches
-      {0, "01/01/91", 1},   {13, "02/01/91", 1}, {-1, "01/01/91", 1},
-      {3, "", 1},
+      {"03/28/91", "04/04/91", 3},  // a new quarter
+      {"04/25/91", "05/02/91", 2},  // the next month of the quarter
+      {"11/30/91", "12/01/91", 2},
+      {"04/25/91", "06/06/91", 2},  // a month skipped: April's totals go too
+      {"03/28/91", "05/02/91", 3},  // a month skipped into the next quarter
+      {"01/15/91", "09/01/91", 3},  // quarters skipped
+      {"12/27/91", "01/03/92", 3},  // a new year: December's totals go
+      {"06/30/90", "06/30/91", 3},  // the same month a year later
+      {"04/01/91", "04/25/91", 1},  // the same month
+      {"05/01/91", "04/25/91", 1},  // an earlier month
+      {"01/03/92", "12/27/91", 1},  // an earlier year
+      {"00/00/00", "04/04/91", 1},  // never prepared
+      {" 3/28/91", "04/04/91", 3},  // a leading blank in the MPD month
+      {"03/28/91", "4/04/91", 1},   // a one-digit month does not read
+      {"", "04/04/91", 1},
+      {"xx/01/91", "04/01/91", 1},
+      {"03/28/91", "04/04/9", 1},
+      {"13/01/91", "04/01/92", 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.last_month) + " -> " + c.working_date);
-    EXPECT_EQ(c.level, LevelFor(c.last_month, c.working_date));
+    SCOPED_TRACE(std::string(c.last_prepare) + " -> " + c.working_date);
+    EXPECT_EQ(c.level, LevelFor(c.last_prepare, c.working_date));
   }
 }
 
@@ -222,8 +230,8 @@ TEST_F(PrepareTest, ClearsEveryRecordInUseAndWritesTheDateLast) {
       {std::nullopt, "04/04/91", 1},  // first preparation: the MPD file is created
       {"03/28/91", "04/04/91", 3},
       {"04/25/91", "05/02/91", 2},
-      {"04/25/91", "06/06/91", 1},
-      {"12/27/91", "01/03/92", 1},
+      {"04/25/91", "06/06/91", 2},
+      {"12/27/91", "01/03/92", 3},
       {"04/02/91", "04/25/91", 1},
       {"03/28/91", "4/04/91", 1},
   };
@@ -236,7 +244,13 @@ TEST_F(PrepareTest, ClearsEveryRecordInUseAndWritesTheDateLast) {
     std::vector<EmployeeRecord> before = ReadRecords();
     ASSERT_EQ(3u, before.size());
 
-    PreparePeriod(work_file_, c.working_date);
+    platform::TestBackend& backend = platform::UseTestBackend();
+    const std::optional<PrepareSummary> summary = PreparePeriod(work_file_, c.working_date);
+    ASSERT_TRUE(summary.has_value());
+    EXPECT_EQ(c.level, summary->level);
+    EXPECT_EQ(2, summary->employee_count);
+    // A level's message stays up a second before it is removed.
+    EXPECT_EQ(c.level == kClearPeriod ? 0 : 1000, backend.total_delay_ms());
 
     std::vector<EmployeeRecord> after = ReadRecords();
     ASSERT_EQ(3u, after.size());
@@ -247,6 +261,13 @@ TEST_F(PrepareTest, ClearsEveryRecordInUseAndWritesTheDateLast) {
     EXPECT_EQ(std::string(80, ' '), platform::TheScreen().RowText(13));
     EXPECT_FALSE(platform::TheScreen().cursor_visible);
   }
+}
+
+TEST(PrepareSummaryLine, SaysWhatWasCleared) {
+  EXPECT_EQ("Prepared 8 employees: month totals cleared", PrepareSummaryLine({kClearMonth, 8}));
+  EXPECT_EQ("Prepared 1 employee: month and quarter totals cleared",
+            PrepareSummaryLine({kClearQuarter, 1}));
+  EXPECT_EQ("Prepared 0 employees: period figures cleared", PrepareSummaryLine({kClearPeriod, 0}));
 }
 
 TEST_F(PrepareTest, TwoPreparationsInOneMonthClearOnlyThePeriod) {

@@ -1,4 +1,5 @@
 #include "platform/console.h"
+#include "platform/terminal_type.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,36 @@ TEST(Cp437, UnknownOrBrokenInputBecomesQuestionMarks) {
   EXPECT_EQ("?x", Utf8ToCp437("\xE2\x95x"));   // sequence cut short
   EXPECT_EQ("?", Utf8ToCp437("\xFF\x80"));      // not UTF-8 at all
   EXPECT_EQ("a?", Utf8ToCp437("a\xF0\x9F\x98"));  // cut at the end
+}
+
+// Five missing files sound five chirps of four 30 ms tones each, a little
+// screen work between them: the terminal's bell rings five times, not once.
+TEST(BellPacer, OneRingPerSoundAtLeastAGapLong) {
+  struct Case {
+    const char* what;
+    std::vector<int> tone_lengths_ms;  // played one after the other
+    int pause_after_each_group_ms;
+    int tones_per_group;
+    int rings;
+  };
+  const Case cases[] = {
+      {"five chirps", std::vector<int>(20, 30), 1, 4, 5},
+      {"one chirp", std::vector<int>(4, 30), 0, 4, 1},
+      {"two error tones", {250, 250}, 0, 1, 2},
+      {"bells a moment apart", {0, 0, 0}, 10, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BellPacer pacer;
+    long long now = 1000000;
+    int rings = 0;
+    for (std::size_t i = 0; i < c.tone_lengths_ms.size(); ++i) {
+      rings += pacer.RingsAt(now);
+      now += c.tone_lengths_ms[i];
+      if ((i + 1) % static_cast<std::size_t>(c.tones_per_group) == 0) now += c.pause_after_each_group_ms;
+    }
+    EXPECT_EQ(c.rings, rings);
+  }
 }
 
 }  // namespace

@@ -95,6 +95,13 @@ std::optional<std::string> MatchComponent(const std::string& directory, const st
   for (const std::string& entry : entries) {
     if (EqualNoCase(entry, component)) return entry;
   }
+  // Names picked on screen are code page 437 ("?" for letters it lacks):
+  // an entry outside ASCII is matched as the screen showed it.
+  for (const std::string& entry : entries) {
+    const bool is_ascii = std::all_of(entry.begin(), entry.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!is_ascii && EqualNoCase(Utf8ToCp437(entry), component)) return entry;
+  }
   return MatchCutName(entries, component);
 }
 

@@ -52,6 +52,8 @@ TEST_F(OsFiles, ResolveNameMatchesEachComponent) {
   WriteBytes("longdirectoryname/longcompanyname.dat", "");
   fs::create_directories("payroll2024");
   fs::create_directories("payroll2025");
+  fs::create_directories("Caf\xC3\xA9");          // Café
+  fs::create_directories("\xC5\x81\xC3\xB3" "d\xC5\xBA");  // Łódź
   struct Case {
     std::string name;
     std::string expected;
@@ -70,6 +72,8 @@ TEST_F(OsFiles, ResolveNameMatchesEachComponent) {
       {"NODIR\\SUB\\X.EMR", "NODIR/SUB/X.EMR"},                      // new directories
       {"DATA\\\\ACME.EMR", "data/acme.emr"},                         // doubled separator
       {"DATA\\", "data/"},                                             // a directory
+      {"CAF\x82" "\\ACME", "Caf\xC3\xA9/ACME"},      // code page 437, as shown on screen
+      {"?\xA2" "D?\\ACME", "\xC5\x81\xC3\xB3" "d\xC5\xBA/ACME"},  // "?" where it has no letter
       {"ACME", "ACME"},
       {"", ""},
   };

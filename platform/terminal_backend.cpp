@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/terminal_type.h"
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -113,7 +114,7 @@ class TerminalBackend : public Backend {
   std::optional<Key> pending_;
   int ctrl_end_codes_[4] = {};
   int ctrl_end_code_count_ = 0;
-  std::chrono::steady_clock::time_point last_bell_{};
+  BellPacer bell_pacer_;
 };
 
 TerminalBackend* g_backend = nullptr;
@@ -497,17 +498,23 @@ bool TerminalBackend::KeyWaiting() {
   return pending_.has_value();
 }
 
-void TerminalBackend::PlaySound(const Sound&) {
-  // A terminal has one sound. A chirp made of several tones in quick
-  // succession rings it once rather than as a burst.
-  const auto now = std::chrono::steady_clock::now();
-  if (now - last_bell_ < std::chrono::milliseconds(200)) return;
-  last_bell_ = now;
-  if (g_terminal_held) {
-    beep();
-  } else {
-    std::fputc('\a', stdout);
-    std::fflush(stdout);
+void TerminalBackend::PlaySound(const Sound& sound) {
+  const long long now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  if (bell_pacer_.RingsAt(now_ms)) {
+    if (g_terminal_held) {
+      beep();
+    } else {
+      std::fputc('\a', stdout);
+      std::fflush(stdout);
+    }
+  }
+  // The tone lasts its length, as the PC's speaker did, so consecutive
+  // sounds stay apart.
+  if (sound.kind == SoundKind::kTone && sound.duration_ms > 0) {
+    if (g_terminal_held) refresh();
+    napms(sound.duration_ms);
   }
 }
 
@@ -537,8 +544,24 @@ void TerminalBackend::Resume() {
 
 }  // namespace
 
+std::string& Problem() {
+  static std::string problem;
+  return problem;
+}
+
+const std::string& TerminalProblem() { return Problem(); }
+
 std::unique_ptr<Backend> MakeTerminalBackend() {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+  Problem().clear();
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    Problem() = "standard input or output is not a terminal";
+    return nullptr;
+  }
+  // Every screen places text by row and column: a terminal that cannot
+  // (TERM=dumb, or a type the terminal database lacks) is refused before
+  // anything is written to it.
+  Problem() = TerminalTypeProblem();
+  if (!Problem().empty()) return nullptr;
   if (g_backend != nullptr) return nullptr;  // curses holds one terminal only
   auto backend = std::make_unique<TerminalBackend>();
   if (!backend->Start()) return nullptr;

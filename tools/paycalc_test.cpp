@@ -11,6 +11,8 @@
 
 #include "common/store/store.h"
 #include "payroll_data/demo_company.h"
+#include "payroll_run/calculation/round_to_cents.h"
+#include "payroll_run/calculation/withholding.h"
 #include "payroll_data/employee_files.h"
 
 namespace payroll {
@@ -194,6 +196,14 @@ TEST_F(Paycalc, MissingFilesAndUnknownCodesFail) {
   store::CloseFile(empty);
   EXPECT_EQ(kPaycalcMissing, Run(options_));
   EXPECT_NE(std::string::npos, err_.str().find("holds no record")) << err_.str();
+}
+
+// The IRS's own worked example of the 2019 percentage method: married, four
+// allowances, 1,000.00 a week withholds 46.54 with the demo's table.
+TEST(DemoFederalTable, TheIrsWorkedExample) {
+  const double annual = payroll::AnnualFederalTax(payroll::DemoFederalTable(), 52, 4, 1000.00, 'M');
+  EXPECT_DOUBLE_EQ(2420.00, annual);
+  EXPECT_DOUBLE_EQ(46.54, payroll::RoundToCents(annual / 52));
 }
 
 TEST(ParsePaycalcArgs, CommandLines) {

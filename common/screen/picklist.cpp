@@ -60,6 +60,24 @@ bool Match(std::string_view name, std::string_view mask) {
 
 }  // namespace
 
+std::string FitName(std::string_view name, bool is_directory, std::size_t width) {
+  const std::string mark = is_directory ? "\\" : "";
+  if (name.size() + mark.size() <= width) return std::string(name) + mark;
+  const std::size_t kept = width > mark.size() + 1 ? width - mark.size() - 1 : 0;
+  return std::string(name.substr(0, kept)) + "~" + mark;
+}
+
+std::string PickedName(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path current = std::filesystem::current_path(error);
+  std::filesystem::path name = path;
+  if (!error) {
+    const std::filesystem::path relative = path.lexically_relative(current);
+    if (!relative.empty() && *relative.begin() != "..") name = relative;
+  }
+  return platform::Utf8ToCp437(name.string());
+}
+
 bool MatchesMask(std::string_view name, std::string_view mask) {
   return Match(LowerAscii(name), LowerAscii(mask));
 }
@@ -192,10 +210,12 @@ std::string PickFile(std::string_view mask, bool list_subdirectories, int column
     if (has_parent) found.insert(found.begin(), Found{"..", true});
 
     std::vector<PickEntry> entries;
+    int first_file = -1;
     for (const Found& f : found) {
-      std::string shown = platform::Utf8ToCp437(f.name);
-      if (f.is_directory && f.name != "..") shown += '\\';
-      entries.push_back({shown, f.is_directory});
+      if (!f.is_directory && first_file < 0) first_file = static_cast<int>(entries.size());
+      entries.push_back({FitName(platform::Utf8ToCp437(f.name), f.is_directory && f.name != "..",
+                                 static_cast<std::size_t>(column_width - 1)),
+                         f.is_directory});
     }
 
     std::string header = platform::Utf8ToCp437((dir / std::string(mask)).string());
@@ -204,7 +224,8 @@ std::string PickFile(std::string_view mask, bool list_subdirectories, int column
     header = " " + header + " ";
 
     const PickResult picked =
-        PickList(entries, column, first_row, right, last_row, columns, colors, header, 0);
+        PickList(entries, column, first_row, right, last_row, columns, colors, header,
+                 first_file < 0 ? 0 : first_file);
     if (picked.key.scan != platform::kScanEnter) return std::string();
     if (picked.index < 0) continue;
     const Found& chosen = found[static_cast<std::size_t>(picked.index)];

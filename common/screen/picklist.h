@@ -6,6 +6,7 @@
 #define COMMON_SCREEN_PICKLIST_H_
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,15 +52,26 @@ PickResult PickList(const std::vector<PickEntry>& entries, int left, int top, in
 // File picker: lists, in dir_path (empty: the current directory), the files
 // whose names match mask ("*.EMR"; * and ? wildcards, without regard to
 // case) and, with list_subdirectories, the subdirectories as "NAME\" in the
-// alternate colours and ".." to go up. Enter on a directory moves into it;
-// Enter on a file returns its full absolute name ("/home/pay/ACME.EMR"); Esc
-// returns "". The window's top-left corner is (column, first_row), its
+// alternate colours and ".." to go up. Names too long for their column are
+// cut with a "~" (a directory keeps its "\"); the highlight starts on the
+// first file. Enter on a directory moves into it; Enter on a file returns
+// its full absolute name ("/home/pay/ACME.EMR"); Esc returns "". The window's top-left corner is (column, first_row), its
 // bottom row last_row, its width columns entries of up to entry_width
 // characters (narrower when the screen's right edge needs it): 13 holds an
 // 8.3 name with its "\", longer names such as backup archives need more.
 std::string PickFile(std::string_view mask, bool list_subdirectories, int column, int first_row,
                      int last_row, int columns, const PickColors& colors,
                      std::string_view dir_path = {}, int entry_width = 13);
+
+// A name as a column of `width` characters shows it: whole when it fits
+// (with "\" after a directory), else cut and marked "~" ("LONGCOMPANY~",
+// "PAYROLL201~\").
+std::string FitName(std::string_view name, bool is_directory, std::size_t width);
+
+// A picked file's name as the work-file dialog takes it: relative to the
+// current directory when the file lies under it ("DATA/ACME.EMR"), as given
+// otherwise, in code page 437 (letters it lacks become "?").
+std::string PickedName(const std::filesystem::path& path);
 
 // True when name matches the wildcard mask without regard to case
 // ("*.emr" matches "ACME.EMR"; "*" matches any run, "?" one character).

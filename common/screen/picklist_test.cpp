@@ -209,15 +209,56 @@ TEST_F(PickFileTest, ReturnsTheFullNameAndMovesThroughDirectories) {
     std::filesystem::path expected;
   };
   const Case cases[] = {
-      {"a file", Keys({kKeyRight, kKeyRight, kKeyEnter}), "ACME.EMR"},
+      {"the first file is highlighted", Keys({kKeyEnter}), "ACME.EMR"},
+      {"a file", Keys({kKeyRight, kKeyEnter}), "shop.emr"},
       {"type-ahead", Keys({"s", kKeyEnter}), "shop.emr"},
-      {"into a directory", Keys({"d", kKeyEnter, kKeyRight, kKeyEnter}), "DATA/BIG.EMR"},
-      {"in and out again", Keys({"d", kKeyEnter, kKeyEnter, kKeyEnd, kKeyEnter}), "shop.emr"},
+      {"into a directory", Keys({"d", kKeyEnter, kKeyEnter}), "DATA/BIG.EMR"},
+      {"in and out again", Keys({"d", kKeyEnter, platform::kKeyHome, kKeyEnter, kKeyEnd, kKeyEnter}),
+       "shop.emr"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ((root_ / c.expected).string(), Pick(c.keys));
   }
+}
+
+TEST_F(PickFileTest, LongNamesAreCutWithAMarkAndDirectoriesKeepTheirs) {
+  std::filesystem::create_directories(root_ / "PAYROLL2019-ARCHIVE");
+  std::ofstream(root_ / "LONGCOMPANYNAME.EMR") << "x";
+  EXPECT_EQ("", Pick(Keys({kKeyEsc})));
+  // Five columns from column 10 leave 12 characters a name.
+  const std::string row = backend_->Row(11, 10, 67);
+  EXPECT_NE(std::string::npos, row.find(" DATA\\ ")) << row;
+  EXPECT_NE(std::string::npos, row.find(" PAYROLL201~\\ ")) << row;
+  EXPECT_NE(std::string::npos, row.find(" LONGCOMPANY~")) << row;
+}
+
+TEST(FitName, WholeOrCutWithAMark) {
+  struct Case { const char* name; bool is_directory; const char* shown; };
+  const Case cases[] = {
+      {"ACME.EMR", false, "ACME.EMR"},           {"DATA", true, "DATA\\"},
+      {"ABCDEFGHIJKLM", false, "ABCDEFGHIJKLM"}, {"ABCDEFGHIJKLMN", false, "ABCDEFGHIJKL~"},
+      {"ABCDEFGHIJKL", true, "ABCDEFGHIJKL\\"}, {"ABCDEFGHIJKLM", true, "ABCDEFGHIJK~\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.shown, FitName(c.name, c.is_directory, 13));
+  }
+}
+
+// Under the current directory the name is relative, so it fits the
+// dialog's field; letters outside code page 437 become "?".
+TEST_F(PickFileTest, ReturnsNamesRelativeToTheCurrentDirectoryInCodePage437) {
+  std::filesystem::create_directories(root_ / "Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA");
+  std::ofstream(root_ / "Caf\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA" / "ACME.EMR") << "x";
+  const std::filesystem::path old_directory = std::filesystem::current_path();
+  std::filesystem::current_path(root_);
+  backend_ = &UsePictures(Keys({"d", kKeyEnter, kKeyEnter}));
+  EXPECT_EQ("DATA/BIG.EMR", PickedName(PickFile("*.EMR", true, 10, 10, 20, 5, {})));
+  backend_ = &UsePictures(Keys({"c", kKeyEnter, kKeyEnter}));
+  EXPECT_EQ("Caf\x82 ?\xA2" "d?/ACME.EMR", PickedName(PickFile("*.EMR", true, 10, 10, 20, 5, {})));
+  EXPECT_EQ("/elsewhere/ACME.EMR", PickedName("/elsewhere/ACME.EMR"));
+  std::filesystem::current_path(old_directory);
 }
 
 }  // namespace
