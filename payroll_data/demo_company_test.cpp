@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -112,10 +113,13 @@ TEST(DemoTables, PublishedTwentyNineteenFigures) {
   const double state_over[] = {0,     8544,   20255,  31969,  44377,
                                56085, 286492, 343788, 572980, 1000000};
   const double state_percent[] = {1.1, 2.2, 4.4, 6.6, 8.8, 10.23, 11.33, 12.43, 13.53, 14.63};
+  // The schedule has ten lines; the table's remaining lines stay unused.
+  constexpr int kLines = static_cast<int>(std::size(state_over));
+  static_assert(kLines <= kStateBrackets);
   for (int j = 0; j < kStateBrackets; ++j) {
     SCOPED_TRACE("state single line " + std::to_string(j + 1));
-    EXPECT_DOUBLE_EQ(state_over[j], double(state.SingleTable.Over[j]));
-    EXPECT_NEAR(state_percent[j], double(state.SingleTable.Percent[j]), 1e-9);
+    EXPECT_DOUBLE_EQ(j < kLines ? state_over[j] : 0.0, double(state.SingleTable.Over[j]));
+    EXPECT_NEAR(j < kLines ? state_percent[j] : 0.0, double(state.SingleTable.Percent[j]), 1e-9);
   }
   EXPECT_DOUBLE_EQ(129.80, double(state.CaCreditsSingle[1]));
   EXPECT_DOUBLE_EQ(129.80, double(state.CaCreditsMarried[3]));

@@ -225,13 +225,15 @@ bool MenuPass(PayrollModule& module) {
   // Commands and boxes may leave the cursor shown; the menu has none.
   SetCursorShape(kHiddenCursor);
   const screen::MenuChoice choice = module.menu->Run();
+  module.selection_key = choice.selection_key;
+  module.choice = choice.key;
+  // Erasing the menu puts back what lay beneath it, the summary included:
+  // clear the summary after that.
+  module.menu->Erase(false);
   if (!module.last_summary.empty()) {
     screen::ClearToEndOfLine(kSummaryColumn, kSummaryRow, regular);
     module.last_summary.clear();
   }
-  module.selection_key = choice.selection_key;
-  module.choice = choice.key;
-  module.menu->Erase(false);
   Dispatch(module, module.choice);
   // Only Enter on "Exit" under "Exit" leaves; a pick letter or Esc does not.
   return module.selection_key == kEnterKeyCharacter && module.choice == kExitKey;

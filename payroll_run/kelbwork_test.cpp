@@ -404,15 +404,19 @@ TEST_F(FrameTest, TheMenuSaysWhatTheLastCommandDidWithTheCursorHidden) {
   struct Case {
     const char* what;
     std::vector<platform::Key> keys;  // from the bar on Exit
+    std::vector<platform::Key> next;  // the next pass: back to a choice
     std::string summary;
   };
   const platform::Key esc = platform::kKeyEsc;
+  // Prepare leaves the Pay list pulled down on Enter: Esc closes it, and a
+  // second Esc makes the choice.
   const Case cases[] = {
-      {"Prepare", {platform::KeyOf('p'), platform::KeyOf('p')},
+      {"Prepare", {platform::KeyOf('p'), platform::KeyOf('p')}, {esc, esc},
        "Prepared 8 employees: month and quarter totals cleared"},
-      {"Add & post", {platform::KeyOf('p'), platform::KeyOf('a')},
+      {"Add & post", {platform::KeyOf('p'), platform::KeyOf('a')}, {esc},
        "Posted 8 employees for 04/05/91"},
-      {"missing files", {platform::KeyOf('p'), platform::KeyOf('a'), platform::KeyOf('x')}, ""},
+      {"missing files", {platform::KeyOf('p'), platform::KeyOf('a'), platform::KeyOf('x')}, {esc},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -425,16 +429,18 @@ TEST_F(FrameTest, TheMenuSaysWhatTheLastCommandDidWithTheCursorHidden) {
     PayrollModule module;
     SetUpModule(module);
     EXPECT_FALSE(MenuPass(module));
+    const std::size_t next_menu = backend.rows.size();
+    ASSERT_EQ(c.keys.size(), next_menu);
+    backend.AddKeys(c.next);
+    EXPECT_FALSE(MenuPass(module));
+    const std::size_t menu_after = backend.rows.size();
+    ASSERT_EQ(next_menu + c.next.size(), menu_after);
     backend.AddKeys({esc});
     EXPECT_FALSE(MenuPass(module));
-    backend.AddKeys({esc});
-    EXPECT_FALSE(MenuPass(module));
-    ASSERT_EQ(c.keys.size() + 2, backend.rows.size());
-    const std::size_t next_menu = c.keys.size();
     std::string expected = std::string(9, ' ') + c.summary;
     expected.resize(80, ' ');
     EXPECT_EQ(expected, backend.rows[next_menu]);
-    EXPECT_EQ(std::string(80, ' '), backend.rows[next_menu + 1]) << "gone after that choice";
+    EXPECT_EQ(std::string(80, ' '), backend.rows[menu_after]) << "gone after that choice";
     for (std::size_t k = 0; k < backend.cursor_shown.size(); ++k) {
       // The one key the missing-files line waits for is not the menu's.
       if (c.summary.empty() && k == 2) continue;

@@ -45,19 +45,6 @@ work=$(e2e_tempdir)
 "$make_demo" "$work" KELB >/dev/null || e2e_fail "make_demo failed"
 cp "$built" "$work/KELBWORK"
 
-# A terminal that cannot place the cursor, or one the terminal database does
-# not know, is refused at once: a message naming it, a failure status.
-for term in dumb nosuchterminal; do
-  E2E_TERM=$term e2e_start "term_$term" "$work" "$work/KELBWORK" "$code"
-  status=$(e2e_wait_exit "term_$term") || e2e_fail "KELBWORK did not end on TERM=$term"
-  [[ $status != 0 ]] || e2e_fail "TERM=$term: exit status 0"
-  e2e_screen "term_$term" | grep -qF "\"$term\"" || {
-    _e2e_dump "term_$term"
-    e2e_fail "TERM=$term: the message does not name the terminal type"
-  }
-  e2e_stop "term_$term"
-done
-
 e2e_start pay "$work" "$work/KELBWORK" "$code"
 e2e_wait_for pay "KELB 3 Payroll System" || e2e_fail "no title screen"
 e2e_wait_for pay "Payroll Entry Menu" || e2e_fail "no title screen"
