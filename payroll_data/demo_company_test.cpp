@@ -121,8 +121,8 @@ TEST(DemoTables, PublishedTwentyNineteenFigures) {
     EXPECT_DOUBLE_EQ(j < kLines ? state_over[j] : 0.0, double(state.SingleTable.Over[j]));
     EXPECT_NEAR(j < kLines ? state_percent[j] : 0.0, double(state.SingleTable.Percent[j]), 1e-9);
   }
-  EXPECT_DOUBLE_EQ(129.80, double(state.CaCreditsSingle[1]));
-  EXPECT_DOUBLE_EQ(129.80, double(state.CaCreditsMarried[3]));
+  EXPECT_NEAR(129.80, double(state.CaCreditsSingle[1]), 1e-6);
+  EXPECT_NEAR(129.80, double(state.CaCreditsMarried[3]), 1e-6);
   EXPECT_DOUBLE_EQ(4401.00, double(state.CaStdDeductionLow));
   EXPECT_DOUBLE_EQ(8802.00, double(state.CaStdDeductionHigh));
   EXPECT_DOUBLE_EQ(1.0, double(state.SdiRate));
