@@ -9,6 +9,7 @@
 #include "common/date.h"
 #include "common/screen/text.h"
 #include "common/screen/window.h"
+#include "common/title_block.h"
 #include "common/workfile.h"
 #include "platform/console.h"
 #include "platform/os.h"
@@ -21,24 +22,17 @@ constexpr int kNeededOpenAttempts = 10;
 constexpr int kWorkFileRow = 13;
 constexpr int kMenuHelpRow = 14;
 constexpr char kColorFileName[] = "COLORS.INF";
-constexpr char kProductNotice[] =
-    "Pay runs, reports, company data, backup and export for the small business";
+constexpr common::TitleBlock kTitle{
+    .system_name_left = 26,
+    .version_tag = " Ver 3.2",
+    .menu_name = "Main Control Menu",
+    .menu_name_left = 28,
+    .notice = "Pay runs, reports, company data, backup and export for the small business"};
 
 std::uint8_t Regular() { return common::Colors().Regular(); }
 
 void ClearRows(int first, int last) {
   for (int row = first; row <= last; ++row) screen::ClearToEndOfLine(1, row, Regular());
-}
-
-std::string Repeat(std::string_view text, int count) {
-  std::string repeated;
-  for (int i = 0; i < count; ++i) repeated += text;
-  return repeated;
-}
-
-std::string Centred(std::string_view text, std::size_t width) {
-  const std::size_t left = (width - text.size()) / 2;
-  return std::string(left, ' ') + std::string(text) + std::string(width - left - text.size(), ' ');
 }
 
 // Fewer than 9 files open at once: the two lines and the end of the
@@ -122,24 +116,10 @@ bool StartUp(ControlProgram& program) {
   return true;
 }
 
-std::vector<std::string> TitleBlockLines() {
-  const std::string blank = "║" + std::string(77, ' ') + "║";
-  return {
-      "╔" + Repeat("═", 77) + "╗",
-      "║ Ver 3.2                  KELB 3 Payroll System                              ║",
-      blank,
-      "║                            Main Control Menu                                ║",
-      blank,
-      "║" + Centred(kProductNotice, 77) + "║",
-      blank,
-      "╚" + Repeat("═", 77) + "╝",
-  };
-}
+std::vector<std::string> TitleBlockLines() { return common::TitleBlockLines(kTitle); }
 
 void DrawTitleBlock() {
-  const std::uint8_t help = common::Colors().Help();
-  int row = 3;
-  for (const std::string& line : TitleBlockLines()) screen::WriteUtf8At(1, row++, line, help);
+  common::DrawTitleBlock(kTitle, common::Colors().Help());
   screen::ClearToEndOfLine(1, kWorkFileRow, Regular());
   screen::WriteAt(1, kWorkFileRow, "Work file: " + common::WorkFileName(), Regular());
 }

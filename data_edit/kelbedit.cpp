@@ -6,6 +6,7 @@
 #include "common/date.h"
 #include "common/screen/text.h"
 #include "common/store/store.h"
+#include "common/title_block.h"
 #include "common/workfile.h"
 #include "data_edit/editors.h"
 #include "data_edit/file_check.h"
@@ -18,32 +19,11 @@ namespace {
 
 constexpr int kMenuHelpRow = 16;
 constexpr int kWorkFileRow = 15;
-constexpr char kProductNotice[] = "Tax tables, employer and employee records for the small business";
-
-std::string Centred(std::string_view text, std::size_t width) {
-  const std::size_t left = (width - text.size()) / 2;
-  return std::string(left, ' ') + std::string(text) + std::string(width - left - text.size(), ' ');
-}
-
-std::vector<std::string> TitleLines() {
-  std::string top = "╔";
-  std::string bottom = "╚";
-  for (int i = 0; i < 77; ++i) {
-    top += "═";
-    bottom += "═";
-  }
-  top += "╗";
-  bottom += "╝";
-  const std::string blank_line = "║" + std::string(77, ' ') + "║";
-  return {top,
-          "║                          KELB 3 Payroll System                              ║",
-          blank_line,
-          "║                              Data Edit Menu                                 ║",
-          blank_line,
-          "║" + Centred(kProductNotice, 77) + "║",
-          blank_line,
-          bottom};
-}
+constexpr common::TitleBlock kTitle{
+    .system_name_left = 26,
+    .menu_name = "Data Edit Menu",
+    .menu_name_left = 30,
+    .notice = "Tax tables, employer and employee records for the small business"};
 
 bool CheckFiles(EditModule& module) {
   module.files_checked = CheckEditFiles(common::WorkFileName(), module.Context().federal_directory);
@@ -140,10 +120,8 @@ void StartUp(EditModule& module) {
 
 void DrawTitleBlock() {
   const std::uint8_t regular = common::Colors().Regular();
-  const std::uint8_t help = common::Colors().Help();
   screen::ClearToEndOfLine(1, 1, regular);
-  int row = 3;
-  for (const std::string& line : TitleLines()) screen::WriteUtf8At(1, row++, line, help);
+  common::DrawTitleBlock(kTitle, common::Colors().Help());
   screen::WriteAt(1, kWorkFileRow, "Work file: " + common::WorkFileName(), regular);
 }
 

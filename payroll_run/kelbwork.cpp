@@ -9,6 +9,7 @@
 #include "common/screen/field.h"
 #include "common/screen/text.h"
 #include "common/screen/window.h"
+#include "common/title_block.h"
 #include "common/workfile.h"
 #include "payroll_run/company_check.h"
 #include "payroll_run/company_files.h"
@@ -27,34 +28,11 @@ constexpr int kCautionRight = 47;
 constexpr int kCautionAnswerColumn = kCautionLeft + 20 - 1;  // window column 20
 constexpr int kMessageRow = 25;
 constexpr char kEnterKeyCharacter = 13;
-constexpr char kProductNotice[] =
-    "Pay period preparation, pay entry and posting for the small business";
-
-std::string Centred(std::string_view text, std::size_t width) {
-  const std::size_t left = (width - text.size()) / 2;
-  return std::string(left, ' ') + std::string(text) + std::string(width - left - text.size(), ' ');
-}
-
-// Title rows 3 to 10, each 79 characters.
-std::vector<std::string> TitleLines() {
-  std::string top = "╔";
-  std::string bottom = "╚";
-  for (int i = 0; i < 77; ++i) {
-    top += "═";
-    bottom += "═";
-  }
-  top += "╗";
-  bottom += "╝";
-  const std::string blank_line = "║" + std::string(77, ' ') + "║";
-  return {top,
-          "║" + std::string(26, ' ') + "KELB 3 Payroll System" + std::string(30, ' ') + "║",
-          blank_line,
-          "║" + std::string(28, ' ') + "Payroll Entry Menu" + std::string(31, ' ') + "║",
-          blank_line,
-          "║" + Centred(kProductNotice, 77) + "║",
-          blank_line,
-          bottom};
-}
+constexpr common::TitleBlock kTitle{
+    .system_name_left = 26,
+    .menu_name = "Payroll Entry Menu",
+    .menu_name_left = 28,
+    .notice = "Pay period preparation, pay entry and posting for the small business"};
 
 constexpr int kReminderRow = 13;
 constexpr int kReminderColumn = 24;
@@ -185,9 +163,7 @@ bool StartUp(PayrollModule& module) {
 }
 
 void DrawTitleScreen() {
-  const std::uint8_t help = common::Colors().Help();
-  int row = 3;
-  for (const std::string& line : TitleLines()) screen::WriteUtf8At(1, row++, line, help);
+  common::DrawTitleBlock(kTitle, common::Colors().Help());
   screen::WriteAt(1, kWorkFileRow, "Work file: " + common::WorkFileName(),
                   common::Colors().Regular());
 }

@@ -11,6 +11,7 @@
 #include "common/screen/field.h"
 #include "common/screen/text.h"
 #include "common/screen/window.h"
+#include "common/title_block.h"
 #include "common/workfile.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/tax_tables.h"
@@ -25,22 +26,11 @@ constexpr int kMenuHelpRow = 16;
 constexpr int kWorkFileRow = 15;
 constexpr int kMessageRow = 25;
 constexpr char kEnterCharacter = 13;
-constexpr char kProductNotice[] = "Registers, pay stubs, period totals and the figures for the tax returns";
-
-std::string Centred(std::string_view text, std::size_t width) {
-  const std::size_t left = (width - text.size()) / 2;
-  return std::string(left, ' ') + std::string(text) + std::string(width - left - text.size(), ' ');
-}
-
-std::vector<std::string> TitleLines() {
-  std::string top = "\xC9";
-  std::string bottom = "\xC8";
-  top += std::string(77, '\xCD') + "\xBB";
-  bottom += std::string(77, '\xCD') + "\xBC";
-  auto framed = [](std::string_view text) { return "\xBA" + Centred(text, 77) + "\xBA"; };
-  return {top,    framed("KELB 3 Payroll System"), framed(""), framed("Reports Menu"),
-          framed(""), framed(kProductNotice),      framed(""), bottom};
-}
+constexpr common::TitleBlock kTitle{
+    .system_name_left = common::kCentred,
+    .menu_name = "Reports Menu",
+    .menu_name_left = common::kCentred,
+    .notice = "Registers, pay stubs, period totals and the figures for the tax returns"};
 
 // A message on row 25 after the error tone or not; waits for a key and
 // clears the row again.
@@ -170,9 +160,7 @@ std::unique_ptr<screen::Menu> BuildReportMenu() {
 }
 
 void DrawTitleScreen(const ReportModule& module) {
-  const std::uint8_t help = common::Colors().Help();
-  int row = 3;
-  for (const std::string& line : TitleLines()) screen::WriteAt(1, row++, line, help);
+  common::DrawTitleBlock(kTitle, common::Colors().Help());
   screen::WriteAt(1, kWorkFileRow,
                   "Work file: " + module.work_file + "   Working date: " + module.working_date,
                   common::Colors().Regular());
