@@ -10,9 +10,9 @@
 #include "common/screen/field.h"
 #include "common/screen/text.h"
 #include "common/store/store.h"
+#include "common/workfile.h"
 #include "data_edit/editors.h"
 #include "data_edit/employee_layout.h"
-#include "data_edit/file_check.h"
 #include "data_edit/record_io.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
@@ -298,7 +298,7 @@ void DeleteCommand(Session& session) {
 
 // Opens the three files, making all three when the data file is missing.
 bool OpenOrCreate(payroll::EmployeeFiles& files, const std::string& work_file) {
-  if (!FileIsThere(payroll::EmployeeDataName(work_file))) {
+  if (!common::SystemFileExists(payroll::EmployeeDataName(work_file))) {
     return payroll::CreateEmployeeFiles(files, work_file);
   }
   return payroll::OpenEmployeeFiles(files, work_file);

@@ -9,8 +9,8 @@
 #include "common/title_block.h"
 #include "common/workfile.h"
 #include "data_edit/editors.h"
-#include "data_edit/file_check.h"
 #include "data_edit/table_copy.h"
+#include "payroll_data/company_check.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -26,7 +26,8 @@ constexpr common::TitleBlock kTitle{
     .notice = "Tax tables, employer and employee records for the small business"};
 
 bool CheckFiles(EditModule& module) {
-  module.files_checked = CheckEditFiles(common::WorkFileName(), module.Context().federal_directory);
+  module.files_checked =
+      payroll::CheckCompanyFiles(common::WorkFileName(), module.Context().federal_directory);
   return module.files_checked;
 }
 
@@ -42,7 +43,7 @@ void ChangeWorkFile(EditModule& module) {
 // one missing.
 bool GuardPasses(const EditModule& module, int key) {
   for (const std::string& name : GuardFiles(module, key)) {
-    if (!FileIsThere(name)) return false;
+    if (!common::SystemFileExists(name)) return false;
   }
   return true;
 }
@@ -127,7 +128,7 @@ void DrawTitleBlock() {
 
 std::vector<std::string> GuardFiles(const EditModule& module, int key) {
   const EditContext context = module.Context();
-  const std::string federal = FederalTableName(context.federal_directory);
+  const std::string federal = payroll::FederalTableName(context.federal_directory);
   const std::string& w = context.work_file;
   switch (key) {
     case kStateKey:

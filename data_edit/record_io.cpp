@@ -9,7 +9,7 @@
 #include "common/colors.h"
 #include "common/screen/text.h"
 #include "common/store/store.h"
-#include "data_edit/file_check.h"
+#include "common/workfile.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -29,7 +29,7 @@ mode_t CurrentUmask() {
 LoadResult LoadSingleRecord(const std::string& name, int record_length,
                             std::vector<std::uint8_t>& record) {
   record.assign(static_cast<std::size_t>(record_length), 0);
-  if (!FileIsThere(name)) return LoadResult::kNew;
+  if (!common::SystemFileExists(name)) return LoadResult::kNew;
   store::DataFile file;
   store::OpenFile(file, name, record_length);
   if (!store::StoreOk) return LoadResult::kCannotOpen;

@@ -12,7 +12,6 @@
 #include "common/screen/field.h"
 #include "common/screen/text.h"
 #include "common/workfile.h"
-#include "data_edit/file_check.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -190,7 +189,7 @@ void CopyTables(std::string_view mask, std::string_view extension) {
     const SameFileResult same = SameFile(source, copy);
     if (same.same) platform::Bell();
     if (same.error != 0) platform::Bell();
-    if (!same.same && same.error == 0 && (!FileIsThere(copy) || MayOverwrite())) {
+    if (!same.same && same.error == 0 && (!common::SystemFileExists(copy) || MayOverwrite())) {
       if (CopyFile(source, copy) != 0) platform::Bell();
     }
   }

@@ -6,8 +6,8 @@
 #include "common/colors.h"
 #include "common/screen/text.h"
 #include "data_edit/editors.h"
-#include "data_edit/file_check.h"
 #include "data_edit/record_io.h"
+#include "payroll_data/company_check.h"
 #include "payroll_data/records.h"
 #include "platform/console.h"
 
@@ -264,8 +264,8 @@ void EditSingleRecordFile(const std::string& name, int record_length, const Form
 }
 
 void EditFederalTable(const EditContext& context) {
-  EditSingleRecordFile(FederalTableName(context.federal_directory), payroll::kFederalTableLength,
-                       FederalForm());
+  EditSingleRecordFile(payroll::FederalTableName(context.federal_directory),
+                       payroll::kFederalTableLength, FederalForm());
 }
 
 void EditStateTable(const EditContext& context) {

@@ -8,9 +8,9 @@
 #include "common/screen/field.h"
 #include "common/screen/text.h"
 #include "common/store/store.h"
+#include "common/workfile.h"
 #include "data_edit/editors.h"
 #include "data_edit/employee_layout.h"
-#include "data_edit/file_check.h"
 #include "data_edit/record_io.h"
 #include "data_edit/table_copy.h"
 #include "payroll_data/employee_files.h"
@@ -70,7 +70,7 @@ std::vector<std::string> CompanyFiles(const std::string& work_file) {
   std::vector<std::string> files;
   for (const char* extension : {".EMR", ".DAT", ".IXC", ".IXN", ".STX", ".LTX", ".MPD", ".ADD"}) {
     const std::string name = work_file + extension;
-    if (FileIsThere(name)) files.push_back(name);
+    if (common::SystemFileExists(name)) files.push_back(name);
   }
   return files;
 }
