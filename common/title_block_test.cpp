@@ -28,8 +28,8 @@ TEST(TitleBlock, CentredRowsAndVersionTag) {
   EXPECT_EQ("\xC8" + std::string(77, '\xCD') + "\xBC", platform::Utf8ToCp437(lines[7]));
 
   const TitleBlock tagged{.system_name_left = 26, .version_tag = " Ver 3.2", .menu_name = "M"};
-  EXPECT_EQ("\xBA Ver 3.2" + std::string(18, ' ') + "KELB 3 Payroll System" +
-                std::string(30, ' ') + "\xBA",
+  EXPECT_EQ("\xBA Ver 3.2" + std::string(18, ' ') + "KELB 3 Payroll System" + std::string(30, ' ') +
+                "\xBA",
             platform::Utf8ToCp437(TitleBlockLines(tagged)[1]));
 }
 
