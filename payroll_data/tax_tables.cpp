@@ -56,7 +56,8 @@ bool ReadRecordOne(store::DataFile& file, Record& record) {
 template <typename Record>
 bool LoadRecordOne(const std::string& file_name, Record& record) {
   store::DataFile file;
-  store::OpenFile(file, file_name, sizeof(Record));
+  // Only read: a table in use elsewhere or on read-only media stays untouched.
+  store::OpenFileReadOnly(file, file_name, sizeof(Record));
   if (!store::StoreOk) return false;
   bool has_record = ReadRecordOne(file, record);
   store::CloseFile(file);
@@ -82,6 +83,14 @@ bool LoadFederalTable(const std::string& file_name, FederalTaxTable& table) {
 
 bool LoadEmployerRecord(const std::string& file_name, EmployerRecord& employer) {
   return LoadRecordOne(file_name, employer);
+}
+
+bool LoadStateTable(const std::string& work_file, StateTaxTable& table) {
+  return LoadRecordOne(work_file + ".STX", table);
+}
+
+bool LoadLocalTable(const std::string& work_file, LocalTaxTable& table) {
+  return LoadRecordOne(work_file + ".LTX", table);
 }
 
 bool OpenStateTable(store::DataFile& file, const std::string& work_file, StateTaxTable& table) {

@@ -47,12 +47,15 @@ const FederalBlock* FederalBlockFor(const FederalTaxTable& table, char status);
 const StateBlock* StateBlockFor(const StateTaxTable& table, char status);
 const LocalBlock* LocalBlockFor(const LocalTaxTable& table, char status);
 
-// Reads record 1 of a single-record file into `record` (OpenFile, GetRec,
-// CloseFile). False, with `record` untouched, when the file cannot be opened
+// Reads record 1 of a single-record file into `record`, opening it for
+// reading only. False, with `record` untouched, when the file cannot be opened
 // or holds no record 1. A file made with another record length is fatal
 // (store).
 bool LoadFederalTable(const std::string& file_name, FederalTaxTable& table);
 bool LoadEmployerRecord(const std::string& file_name, EmployerRecord& employer);
+// The same for W + ".STX" and W + ".LTX".
+bool LoadStateTable(const std::string& work_file, StateTaxTable& table);
+bool LoadLocalTable(const std::string& work_file, LocalTaxTable& table);
 
 // Opens W + ".STX" / W + ".LTX" and reads record 1; the file stays open for
 // the command, which closes it with CloseFile. False when the file cannot be

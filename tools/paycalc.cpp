@@ -8,6 +8,7 @@
 #include "payroll_data/records.h"
 #include "payroll_data/tax_tables.h"
 #include "payroll_run/calculation/pay_calculation.h"
+#include "payroll_run/calculation/round_to_cents.h"
 
 namespace payroll {
 
@@ -43,39 +44,21 @@ std::optional<PaycalcOptions> ParsePaycalcArgs(const std::vector<std::string>& a
 
 namespace {
 
-// The store keeps at most this many characters of a file name; a longer one
-// would name another file.
-constexpr std::size_t kMaxFileNameLength = 66;
-
-// Opens a company file for reading. The handle is later dropped without
-// CloseFile, which would write the header back: paycalc must leave every
-// file as it found it, even one KELBWORK has open.
-bool OpenForReading(store::DataFile& file, const std::string& name, int record_length,
-                    const char* what, std::ostream& err) {
-  if (name.size() > kMaxFileNameLength) {
-    err << "paycalc: the name of the " << what << " is longer than " << kMaxFileNameLength
-        << " characters: " << name << "\n";
-    return false;
-  }
-  store::OpenFile(file, name, record_length);
+// Opens the employee data file for reading only: paycalc leaves every file
+// as it found it, even one KELBWORK has open.
+bool OpenForReading(store::DataFile& file, const std::string& name, std::ostream& err) {
+  store::OpenFileReadOnly(file, name, kEmployeeRecordLength);
   if (!store::StoreOk) {
-    err << "paycalc: cannot open the " << what << " " << name << "\n";
+    err << "paycalc: cannot open the employee data file " << name << "\n";
     return false;
   }
   return true;
 }
 
-template <typename Record>
-bool ReadSingleRecord(const std::string& name, const char* what, Record& record,
-                      std::ostream& err) {
-  store::DataFile file;
-  if (!OpenForReading(file, name, sizeof(Record), what, err)) return false;
-  if (store::FileRecCount(file) < 2) {
-    err << "paycalc: the " << what << " " << name << " holds no record\n";
-    return false;
-  }
-  store::GetRec(file, 1, &record);
-  return true;
+bool Loaded(bool loaded, const char* what, const std::string& name, std::ostream& err) {
+  if (!loaded) err << "paycalc: cannot read the " << what << " " << name
+                   << " (missing, or without its record)\n";
+  return loaded;
 }
 
 std::string TrimRight(std::string text) {
@@ -90,9 +73,11 @@ bool CodeMatches(const EmployeeRecord& record, const std::string& wanted) {
   return TrimRight(record.EmployeeNo.str()) == code;
 }
 
+// Rounded as the system rounds (16.275 shows 16.28, where printf alone would
+// give the binary value's 16.27), halves away from zero.
 void PrintFigure(std::ostream& out, const char* name, double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  char text[400];
+  std::snprintf(text, sizeof text, "%.*f", decimals, RoundToDecimals(value, decimals));
   out << name << "=" << text << "\n";
 }
 
@@ -130,15 +115,16 @@ int RunPaycalc(const PaycalcOptions& options, std::ostream& out, std::ostream& e
   FederalTaxTable federal{};
   StateTaxTable state{};
   LocalTaxTable local{};
-  if (!ReadSingleRecord(options.federal_directory + kFederalTableFile, "federal tax table",
-                        federal, err) ||
-      !ReadSingleRecord(options.work_file + ".STX", "state tax table", state, err) ||
-      !ReadSingleRecord(options.work_file + ".LTX", "local tax table", local, err)) {
+  const std::string federal_name = options.federal_directory + kFederalTableFile;
+  if (!Loaded(LoadFederalTable(federal_name, federal), "federal tax table", federal_name, err) ||
+      !Loaded(LoadStateTable(options.work_file, state), "state tax table",
+              options.work_file + ".STX", err) ||
+      !Loaded(LoadLocalTable(options.work_file, local), "local tax table",
+              options.work_file + ".LTX", err)) {
     return kPaycalcMissing;
   }
   store::DataFile data;
-  if (!OpenForReading(data, EmployeeDataName(options.work_file), kEmployeeRecordLength,
-                      "employee data file", err)) {
+  if (!OpenForReading(data, EmployeeDataName(options.work_file), err)) {
     return kPaycalcMissing;
   }
 
@@ -156,8 +142,10 @@ int RunPaycalc(const PaycalcOptions& options, std::ostream& out, std::ostream& e
   if (options.employee_code && shown == 0) {
     err << "paycalc: no employee with the code " << *options.employee_code << " in "
         << EmployeeDataName(options.work_file) << "\n";
+    store::CloseFile(data);
     return kPaycalcMissing;
   }
+  store::CloseFile(data);
   return kPaycalcOk;
 }
 

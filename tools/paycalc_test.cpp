@@ -174,9 +174,9 @@ TEST_F(Paycalc, MissingFilesAndUnknownCodesFail) {
     const char* message;
   };
   const Case cases[] = {
-      {"federal table", "KELB3.FTX", nullptr, "cannot open the federal tax table"},
-      {"state table", "PAYCO.STX", nullptr, "cannot open the state tax table"},
-      {"local table", "PAYCO.LTX", nullptr, "cannot open the local tax table"},
+      {"federal table", "KELB3.FTX", nullptr, "cannot read the federal tax table"},
+      {"state table", "PAYCO.STX", nullptr, "cannot read the state tax table"},
+      {"local table", "PAYCO.LTX", nullptr, "cannot read the local tax table"},
       {"employee data", "PAYCO.DAT", nullptr, "cannot open the employee data file"},
       {"unknown code", nullptr, "ZZ9", "no employee with the code ZZ9"},
   };
@@ -195,7 +195,34 @@ TEST_F(Paycalc, MissingFilesAndUnknownCodesFail) {
   store::MakeFile(empty, options_.work_file + ".LTX", kLocalTableLength);
   store::CloseFile(empty);
   EXPECT_EQ(kPaycalcMissing, Run(options_));
-  EXPECT_NE(std::string::npos, err_.str().find("holds no record")) << err_.str();
+  EXPECT_NE(std::string::npos, err_.str().find("cannot read the local tax table"))
+      << err_.str();
+}
+
+// Any name the system can open, however deep the folder; figures printed as
+// the system rounds them, not as printf rounds their binary values.
+TEST_F(Paycalc, DeepFoldersAndTheSystemsRounding) {
+  const fs::path deep = directory_ / std::string(70, 'd') / "payroll 2019";
+  fs::create_directories(deep);
+  for (const char* name : {"KELB3.FTX", "PAYCO.STX", "PAYCO.LTX"}) {
+    fs::copy_file(directory_ / name, deep / name);
+  }
+  EmployeeRecord odd = NewEmployee("R3", "Rae", "Round", 'S');
+  odd.PayPeriods = 26;
+  odd.PayRate = 1000.00;
+  for (Flag* flag : {&odd.FedExempt, &odd.FicaExempt, &odd.StateExempt, &odd.LocalExempt,
+                     &odd.SdiExempt}) {
+    *flag = "Y";
+  }
+  odd.VacationHours.Current = 2.0005;  // binary 2.000499999...
+  odd.StandingDeductions[0] = 16.275;  // binary 16.27499999...
+  PaycalcOptions options = options_;
+  options.federal_directory = deep.string() + "/";
+  options.work_file = (deep / "PAYCO").string();
+  ASSERT_TRUE(WriteEmployeeFiles(options.work_file, {odd}));
+  ASSERT_EQ(kPaycalcOk, Run(options)) << err_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("VacationHours=2.001\n")) << out_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("DeductionsCurrent1=16.28\n")) << out_.str();
 }
 
 // The IRS's own worked example of the 2019 percentage method: married, four

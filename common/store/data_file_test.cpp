@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -105,6 +107,40 @@ TEST_F(DataFileTest, HeaderOnDiskChangesOnlyAtCloseAndFlush) {
   std::int32_t number = 0;
   AddRec(file, number, Record(2).data());
   EXPECT_EQ(2, number);
+  CloseFile(file);
+}
+
+TEST_F(DataFileTest, ReadOnlyOpenLeavesTheFileAsItWas) {
+  DataFile file;
+  MakeFile(file, "RO.DAT", kLength);
+  AddRecords(file, 3);
+  DeleteRec(file, 2);
+  FlushFile(file);  // the header on disk now names the free record
+  // The handle stays open: the file is in use elsewhere and its header on
+  // disk is behind the records (the way KELBWORK holds a company's files).
+  std::int32_t number = 0;
+  AddRec(file, number, Record(9).data());
+  const std::vector<std::uint8_t> before = FileBytes("RO.DAT");
+  // A write of the same bytes would still move the modification time.
+  const timespec old_time{1, 0};
+  const timespec times[2] = {old_time, old_time};
+  ASSERT_EQ(0, ::utimensat(AT_FDCWD, "RO.DAT", times, 0));
+
+  DataFile reader;
+  OpenFileReadOnly(reader, "RO.DAT", kLength);
+  ASSERT_TRUE(StoreOk);
+  EXPECT_EQ(4, FileRecCount(reader));
+  std::vector<std::uint8_t> record(kLength);
+  GetRec(reader, 3, record.data());
+  EXPECT_EQ(Record(3), record);
+  FlushFile(reader);
+  EXPECT_TRUE(StoreOk);
+  CloseFile(reader);
+  EXPECT_TRUE(StoreOk);
+  EXPECT_EQ(before, FileBytes("RO.DAT"));
+  struct stat info {};
+  ASSERT_EQ(0, ::stat("RO.DAT", &info));
+  EXPECT_EQ(1, info.st_mtim.tv_sec) << "the file was written";
   CloseFile(file);
 }
 

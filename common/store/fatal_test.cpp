@@ -174,6 +174,16 @@ const ReportCase kReportCases[] = {
        GetRec(file, 1, buffer.data());
      },
      {"", "Error 100: Disk read error", "", "File: W.DAT", "Record: 1", "", kOccurred + "GetRec"}},
+    {"PutRec on a handle opened for reading",
+     [] {
+       MakeDataFile("RO.DAT", 2);
+       DataFile file;
+       OpenFileReadOnly(file, "RO.DAT", 20);
+       const std::vector<std::uint8_t> record(20, 0);
+       PutRec(file, 1, record.data());
+     },
+     {"", "Error 5: File access denied", "", "File: RO.DAT", "Record: 1", "",
+      kOccurred + "PutRec"}},
     {"record length differs at open",
      [] {
        DataFile file;

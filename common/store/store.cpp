@@ -151,6 +151,7 @@ void ResetHandle(DataFile& file, const std::string& name) {
   file.bookkeeping->known_size = -1;
   file.bookkeeping->free_bits.clear();
   file.bookkeeping->free_pages_checked = false;
+  file.bookkeeping->read_only = false;
   if (file.fd >= 0) ::close(file.fd);
   file.fd = -1;
   file.name = name.substr(0, kMaxNameLength);
@@ -168,9 +169,11 @@ int CreateBound(DataFile& file, const std::string& name, int record_length) {
                         record_length);
 }
 
-int OpenBound(DataFile& file, const std::string& name, int record_length) {
+int OpenBound(DataFile& file, const std::string& name, int record_length, bool read_only) {
   const std::string path = platform::ResolveName(name);
-  return BindDescriptor(file, ::open(path.c_str(), O_RDWR | O_CLOEXEC), record_length);
+  const int mode = read_only ? O_RDONLY : O_RDWR;
+  file.bookkeeping->read_only = read_only;
+  return BindDescriptor(file, ::open(path.c_str(), mode | O_CLOEXEC), record_length);
 }
 
 void WriteHeader(DataFile& file) {
@@ -320,10 +323,12 @@ void MakeFile(DataFile& file, const std::string& name, int record_length) {
   StoreOk = true;
 }
 
-void OpenFile(DataFile& file, const std::string& name, int record_length) {
-  StoreOperation operation("OpenFile");
+namespace {
+
+void OpenDataFile(DataFile& file, const std::string& name, int record_length, bool read_only) {
   internal::ResetHandle(file, name);
-  StoreErrorCode = static_cast<std::int16_t>(internal::OpenBound(file, name, record_length));
+  StoreErrorCode =
+      static_cast<std::int16_t>(internal::OpenBound(file, name, record_length, read_only));
   StoreOk = (StoreErrorCode == 0);
   if (!StoreOk) return;
   CheckRecordLength(file, record_length);
@@ -334,6 +339,18 @@ void OpenFile(DataFile& file, const std::string& name, int record_length) {
   }
   if (!internal::HeaderIsPossible(file, false)) internal::Damaged(file, 0);
   internal::LoadFreeList(file);
+}
+
+}  // namespace
+
+void OpenFile(DataFile& file, const std::string& name, int record_length) {
+  StoreOperation operation("OpenFile");
+  OpenDataFile(file, name, record_length, false);
+}
+
+void OpenFileReadOnly(DataFile& file, const std::string& name, int record_length) {
+  StoreOperation operation("OpenFileReadOnly");
+  OpenDataFile(file, name, record_length, true);
 }
 
 namespace {
@@ -349,7 +366,7 @@ std::int16_t CommitError(int errno_value) {
 
 void CloseFile(DataFile& file) {
   StoreOperation operation("CloseFile");
-  internal::WriteHeader(file);
+  if (!file.bookkeeping->read_only) internal::WriteHeader(file);
   internal::DropView(file);
   const int result = ::close(file.fd);
   const int saved_errno = errno;
@@ -361,6 +378,10 @@ void CloseFile(DataFile& file) {
 
 void FlushFile(DataFile& file) {
   StoreOperation operation("FlushFile");
+  if (file.bookkeeping->read_only) {
+    StoreOk = true;
+    return;
+  }
   internal::WriteHeader(file);
   if (::fsync(file.fd) != 0) {
     StoreErrorCode = CommitError(errno);
@@ -396,6 +417,10 @@ void TransferRecord(DataFile& file, std::int32_t record_number, void* buffer, Tr
   // read or write error.
   const std::int16_t nothing_moved = kind == Transfer::kRead ? 100 : 101;
   StoreErrorCode = 0;  // positioning a descriptor cannot fail but for a negative number
+  if (kind == Transfer::kWrite && file.bookkeeping->read_only) {
+    StoreErrorCode = 5;  // a program fault: this handle was opened for reading
+    Check(file, record_number);
+  }
   if (record_number < 0) {
     StoreErrorCode = nothing_moved;
     Check(file, record_number);

@@ -103,6 +103,11 @@ void MakeFile(DataFile& file, const std::string& name, int record_length);
 // breaks off is not fatal here: the records after the break are not free,
 // and taking one of them is refused (AddRec).
 void OpenFile(DataFile& file, const std::string& name, int record_length);
+// As OpenFile, for reading only: the file is opened read-only and never
+// written, so a file in use elsewhere or on read-only media is left exactly
+// as it was. CloseFile and FlushFile then only close or do nothing; a write
+// (AddRec, PutRec, DeleteRec) is fatal with 5 (access denied).
+void OpenFileReadOnly(DataFile& file, const std::string& name, int record_length);
 // Writes the header (record 0) and closes the file.
 void CloseFile(DataFile& file);
 // Writes the header and commits the file to disk (fsync); it stays open.

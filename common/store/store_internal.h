@@ -40,6 +40,8 @@ struct FileBookkeeping {
   // since the file was opened. A page both free and in the tree would be
   // handed out by the next split and its keys overwritten.
   bool free_pages_checked = false;
+  // Opened by OpenFileReadOnly: nothing is ever written to the file.
+  bool read_only = false;
 };
 
 // An item taken out of a page (the item carried up by a split): room for
@@ -118,7 +120,7 @@ void ResetHandle(DataFile& file, const std::string& name);
 // The whole name is opened: the handle keeps only 66 characters of it, for
 // the report, and a cut name could open some other file.
 int CreateBound(DataFile& file, const std::string& name, int record_length);
-int OpenBound(DataFile& file, const std::string& name, int record_length);
+int OpenBound(DataFile& file, const std::string& name, int record_length, bool read_only = false);
 // Header record 0 from/to the handle through the work buffer.
 void WriteHeader(DataFile& file);
 void ReadHeader(DataFile& file);

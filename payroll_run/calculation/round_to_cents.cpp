@@ -41,30 +41,34 @@ void ElevenDigits(double magnitude, std::int64_t& mantissa, int& exponent) {
 
 }  // namespace
 
-double RoundToCents(double x) {
+double RoundToDecimals(double x, int decimals) {
   if (std::isnan(x)) return 0.0;
   if (std::isinf(x) || x == 0.0) return x == 0.0 ? 0.0 : x;
   std::int64_t mantissa = 0;
   int exponent = 0;
   ElevenDigits(std::fabs(x), mantissa, exponent);
   const double sign = x < 0 ? -1.0 : 1.0;
-  // Whole cents = mantissa * 10^(exponent - 8).
-  const int dropped_digits = 8 - exponent;
+  // Whole units of the last decimal = mantissa * 10^(exponent - 10 + decimals).
+  const int dropped_digits = kSignificantDigits - 1 - decimals - exponent;
   if (dropped_digits <= 0) {
-    // The 11 digits end at the cents or above: already whole cents.
+    // The 11 digits end at the last decimal or above: nothing to round.
     char text[40];
     std::snprintf(text, sizeof text, "%lldE%d", static_cast<long long>(mantissa),
                   exponent - (kSignificantDigits - 1));
     return sign * std::strtod(text, nullptr);
   }
-  if (dropped_digits > kSignificantDigits) return 0.0;  // below half a cent
+  if (dropped_digits > kSignificantDigits) return 0.0;  // below half a unit
   std::int64_t scale = 1;
   for (int i = 0; i < dropped_digits; ++i) scale *= 10;
-  std::int64_t cents = mantissa / scale;
-  if ((mantissa % scale) * 2 >= scale) cents += 1;  // the half goes away from zero
-  if (cents == 0) return 0.0;
-  // Both operands are exact, so the quotient is the double nearest the cents.
-  return sign * (static_cast<double>(cents) / 100.0);
+  std::int64_t units = mantissa / scale;
+  if ((mantissa % scale) * 2 >= scale) units += 1;  // the half goes away from zero
+  if (units == 0) return 0.0;
+  double divisor = 1.0;
+  for (int i = 0; i < decimals; ++i) divisor *= 10.0;
+  // Both operands are exact, so the quotient is the double nearest the figure.
+  return sign * (static_cast<double>(units) / divisor);
 }
+
+double RoundToCents(double x) { return RoundToDecimals(x, 2); }
 
 }  // namespace payroll

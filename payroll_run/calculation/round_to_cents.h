@@ -12,6 +12,10 @@ namespace payroll {
 // only. Idempotent. Infinities come back unchanged, NaN gives 0.
 double RoundToCents(double x);
 
+// The same rule at `decimals` places (0 to 9): RoundToDecimals(x, 2) is
+// RoundToCents(x); hours use 3 (2.0005 -> 2.001).
+double RoundToDecimals(double x, int decimals);
+
 }  // namespace payroll
 
 #endif  // PAYROLL_RUN_CALCULATION_ROUND_TO_CENTS_H_

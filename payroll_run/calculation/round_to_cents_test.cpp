@@ -60,6 +60,24 @@ TEST(RoundToCents, WholeCentsSurviveTheSixByteReal) {
   }
 }
 
+TEST(RoundToDecimals, HoursAndWholeUnitsRoundHalvesAwayFromZero) {
+  struct Case {
+    double amount;
+    int decimals;
+    double expected;
+  };
+  const Case cases[] = {
+      {2.0005, 3, 2.001},   {-2.0005, 3, -2.001}, {40.1234, 3, 40.123},
+      {0.0004, 3, 0.0},     {7.5, 0, 8.0},        {-7.5, 0, -8.0},
+      {16.275, 2, 16.28},   {1.23456785, 7, 1.2345679},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::setprecision(17) << c.amount << " at "
+                                    << c.decimals);
+    EXPECT_EQ(c.expected, RoundToDecimals(c.amount, c.decimals));
+  }
+}
+
 TEST(RoundToCents, NonFiniteValues) {
   const double infinity = std::numeric_limits<double>::infinity();
   EXPECT_EQ(infinity, RoundToCents(infinity));
