@@ -24,6 +24,20 @@ for args in "" "$code"x " $code" 0000; do
   [[ $out == "$refusal" ]] || e2e_fail "parameter ${args@Q}: printed ${out@Q}"
 done
 
+# A terminal that cannot place the cursor, or one the terminal database
+# does not know, is refused at once: a message naming it, a failure status,
+# and nothing else written to the terminal. `script` gives the program a
+# pseudo-terminal of its own (a tmux pane that has ended cannot be read).
+if command -v script >/dev/null; then
+  for term in dumb nosuchterminal; do
+    out=$(TERM=$term timeout 20 script -qec "${built@Q} $code" /dev/null </dev/null)
+    status=$?
+    [[ $status != 0 && $status != 124 ]] || e2e_fail "TERM=$term: exit status $status"
+    [[ $out == *"\"$term\""* ]] || e2e_fail "TERM=$term: the message does not name it: ${out@Q}"
+    [[ $out != *$'\e'* ]] || e2e_fail "TERM=$term: escape sequences written: ${out@Q}"
+  done
+fi
+
 e2e_require_tmux
 # KELB3.FIL, COLORS.INF and KELB3.FTX are read beside the program: run a
 # copy in a scratch directory so nothing outside it is read or written.

@@ -17,7 +17,7 @@
 # Right Up Down Home End PPage NPage IC DC C-x; raw bytes go through e2e_type
 # (Ctrl-End as xterm sends it: e2e_type s $'\e[1;5F').
 
-E2E_TIMEOUT=${E2E_TIMEOUT:-10}     # seconds a wait may take
+E2E_TIMEOUT=${E2E_TIMEOUT:-30}     # seconds a wait may take (a loaded CI machine is slow)
 E2E_COLUMNS=${E2E_COLUMNS:-80}
 E2E_ROWS=${E2E_ROWS:-25}
 E2E_TERM=${E2E_TERM:-xterm-256color}
