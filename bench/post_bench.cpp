@@ -6,8 +6,10 @@
 // through the terminal backend on a pseudo-terminal whose output is read
 // and dropped, as a terminal would take it. Prints each figure (best of
 // several runs, page cache warm) and its ratio to the floor. Goals: Prepare
-// within 2x and Add & post within 3x the floor. A timing program, never a
-// test.
+// within 2x and Add & post within 3x the floor. The second of reading time
+// the closing lines are held on the terminal is left out (it is not work),
+// and the floor made durable (synced to disk, as the passes are) is shown
+// beside it. A timing program, never a test.
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,7 +70,7 @@ double BestMilliseconds(int runs, const std::function<void()>& run) {
   return best;
 }
 
-void Floor(const std::string& work_file) {
+void Floor(const std::string& work_file, bool durable) {
   store::DataFile data;
   store::OpenFile(data, work_file + ".DAT", payroll::kEmployeeRecordLength);
   EmployeeRecord record;
@@ -75,8 +78,27 @@ void Floor(const std::string& work_file) {
     store::GetRec(data, n, &record);
     store::PutRec(data, n, &record);
   }
+  if (durable) store::FlushFile(data);
   store::CloseFile(data);
 }
+
+// The terminal backend less its pauses: a pause held for the operator to
+// read is not work the command does.
+class NoPauses : public platform::Backend {
+ public:
+  explicit NoPauses(std::unique_ptr<platform::Backend> inner) : inner_(std::move(inner)) {}
+  void Present(const platform::Screen& screen) override { inner_->Present(screen); }
+  platform::Key ReadKey(const platform::Screen& screen) override { return inner_->ReadKey(screen); }
+  bool KeyWaiting() override { return inner_->KeyWaiting(); }
+  void PlaySound(const platform::Sound& sound) override { inner_->PlaySound(sound); }
+  void Delay(int) override {}
+  char DisplayKind() const override { return inner_->DisplayKind(); }
+  void Suspend() override { inner_->Suspend(); }
+  void Resume() override { inner_->Resume(); }
+
+ private:
+  std::unique_ptr<platform::Backend> inner_;
+};
 
 // Add & post as the company file command runs it, less the tax tables.
 void AddAndPost(const std::string& work_file, const std::string& date) {
@@ -115,7 +137,7 @@ class PseudoTerminal {
     setenv("TERM", "xterm-256color", 1);
     std::unique_ptr<platform::Backend> terminal = platform::MakeTerminalBackend();
     if (!terminal) return false;
-    platform::InstallBackend(std::move(terminal));
+    platform::InstallBackend(std::make_unique<NoPauses>(std::move(terminal)));
     return true;
   }
   void Close() {
@@ -139,7 +161,7 @@ class PseudoTerminal {
 };
 
 struct Figures {
-  double floor_ms = 0, prepare_ms = 0, post_ms = 0;
+  double floor_ms = 0, durable_floor_ms = 0, prepare_ms = 0, post_ms = 0;
 };
 
 Figures Measure(const std::string& work_file, int runs) {
@@ -150,16 +172,20 @@ Figures Measure(const std::string& work_file, int runs) {
     return std::string(date);
   };
   Figures f;
-  f.floor_ms = BestMilliseconds(runs, [&] { Floor(work_file); });
+  f.floor_ms = BestMilliseconds(runs, [&] { Floor(work_file, false); });
+  f.durable_floor_ms = BestMilliseconds(runs, [&] { Floor(work_file, true); });
   f.prepare_ms = BestMilliseconds(runs, [&] { payroll_run::PreparePeriod(work_file, next_date()); });
   f.post_ms = BestMilliseconds(runs, [&] { AddAndPost(work_file, next_date()); });
   return f;
 }
 
 void Print(std::FILE* out, const char* console, const Figures& f) {
-  std::fprintf(out, "  %-22s floor %9.1f ms   Prepare %9.1f ms %5.2f x   Add & post %9.1f ms %5.2f x\n",
-               console, f.floor_ms, f.prepare_ms, f.prepare_ms / f.floor_ms, f.post_ms,
-               f.post_ms / f.floor_ms);
+  std::fprintf(out,
+               "  %-18s floor %7.1f ms (synced %7.1f)   Prepare %7.1f ms %5.2f x (%4.2f)   "
+               "Add & post %7.1f ms %5.2f x (%4.2f)\n",
+               console, f.floor_ms, f.durable_floor_ms, f.prepare_ms, f.prepare_ms / f.floor_ms,
+               f.prepare_ms / f.durable_floor_ms, f.post_ms, f.post_ms / f.floor_ms,
+               f.post_ms / f.durable_floor_ms);
 }
 
 }  // namespace
@@ -189,7 +215,10 @@ int main(int argc, char** argv) {
       return 1;
     }
     const int runs = count > 100000 ? 3 : 5;
-    std::fprintf(out, "%d employees, best of %d runs (safety copy and syncs included)\n", count, runs);
+    std::fprintf(out,
+                 "%d employees, best of %d runs (safety copy and syncs included; ratios to the "
+                 "floor, in brackets to the synced floor)\n",
+                 count, runs);
     Print(out, "in-memory console", Measure(work_file, runs));
     std::fflush(out);
     PseudoTerminal terminal;
