@@ -5,25 +5,10 @@
 
 #include "common/store/store.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/tax_tables.h"
 #include "platform/os.h"
 
 namespace reports {
-namespace {
-
-// Record 1 of a single-record file, read without CloseFile: the handle's
-// destructor closes the descriptor and writes nothing, so not even an
-// unchanged header goes back to the company's files.
-bool ReadFirstRecord(const std::string& name, int record_length, void* buffer) {
-  store::DataFile file;
-  store::OpenFile(file, name, record_length);
-  if (!store::StoreOk) return false;
-  if (store::FileRecCount(file) < 2) return false;
-  store::GetRec(file, 1, buffer);
-  return true;
-}
-
-}  // namespace
-
 bool IsPeriodPosted(std::string_view work_file, std::string_view working_date) {
   const std::optional<std::vector<std::string>> lines =
       platform::ReadTextLines(platform::ResolveName(std::string(work_file) + ".ADD"));
@@ -36,17 +21,16 @@ bool LoadCompany(const std::string& work_file, const std::string& federal_table,
   company = Company{};
   company.work_file = work_file;
   company.working_date = working_date;
-  if (!ReadFirstRecord(work_file + ".EMR", payroll::kEmployerRecordLength, &company.employer)) {
+  if (!payroll::LoadEmployerRecord(work_file + ".EMR", company.employer)) {
     error = "cannot read the employer file " + work_file + ".EMR";
     return false;
   }
-  company.has_federal_table =
-      ReadFirstRecord(federal_table, payroll::kFederalTableLength, &company.federal);
-  company.has_state_table =
-      ReadFirstRecord(work_file + ".STX", payroll::kStateTableLength, &company.state);
+  company.has_federal_table = payroll::LoadFederalTable(federal_table, company.federal);
+  company.has_state_table = payroll::LoadStateTable(work_file, company.state);
 
   store::DataFile data;
-  store::OpenFile(data, payroll::EmployeeDataName(work_file), payroll::kEmployeeRecordLength);
+  store::OpenFileReadOnly(data, payroll::EmployeeDataName(work_file),
+                          payroll::kEmployeeRecordLength);
   if (!store::StoreOk) {
     error = "cannot read the employee file " + payroll::EmployeeDataName(work_file);
     return false;
@@ -55,6 +39,7 @@ bool LoadCompany(const std::string& work_file, const std::string& federal_table,
   payroll::ScanEmployees(data, [&](std::int32_t, payroll::EmployeeRecord& record) {
     company.employees.push_back(record);
   });
+  store::CloseFile(data);
   company.period_posted = IsPeriodPosted(work_file, working_date);
   return true;
 }

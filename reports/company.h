@@ -31,9 +31,9 @@ struct Company {
 // Reads the company W: W + ".EMR" (required), W + ".DAT" (required, with
 // every record in use), federal_table (KELB3.FTX; missing leaves zero wage
 // bases), W + ".STX" (missing leaves a zero SDI base) and the ADD marker.
-// Nothing is written: files are read and their descriptors closed without
-// the store's closing write. False, with a one-line reason in `error`, when
-// a required file cannot be opened or holds no record.
+// Nothing is written: the files are opened read-only. False, with a
+// one-line reason in `error`, when a required file cannot be opened or
+// holds no record.
 bool LoadCompany(const std::string& work_file, const std::string& federal_table,
                  const std::string& working_date, Company& company, std::string& error);
 
