@@ -115,6 +115,27 @@ void Brackets(RowBuilder& row, const std::string& name, const payroll::BracketBl
   for (int i = 0; i < N; ++i) row.Rate(name + "_Percent" + std::to_string(i + 1), block.Percent[i]);
 }
 
+// The standard deduction, allowance and tax deduction rules, which the
+// state and local tables hold alike.
+template <typename TaxTable>
+void DeductionRuleColumns(RowBuilder& row, const TaxTable& t) {
+  row.String("StdDeductionKind", t.StdDeductionKind);
+  // Amounts or percentages, as StdDeductionKind says: four decimals.
+  row.Rate("StdDeductionSingle", t.StdDeductionSingle);
+  row.Rate("StdDeductionMarried", t.StdDeductionMarried);
+  row.Money("StdDeductionMin", t.StdDeductionMin);
+  row.Money("StdDeductionMax", t.StdDeductionMax);
+  row.String("StdDeductionWhen", t.StdDeductionWhen);
+  row.Money("PersonalAllowanceSingle", t.PersonalAllowanceSingle);
+  row.Money("PersonalAllowanceMarried", t.PersonalAllowanceMarried);
+  row.String("PersonalAllowanceWhen", t.PersonalAllowanceWhen);
+  row.Money("ExemptionAllowance", t.ExemptionAllowance);
+  row.String("ExemptionAllowanceWhen", t.ExemptionAllowanceWhen);
+  row.String("DeductFicaMedicare", t.DeductFicaMedicare);
+  row.String("DeductFedTax", t.DeductFedTax);
+  row.String("TaxDeductionWhen", t.TaxDeductionWhen);
+}
+
 }  // namespace
 
 int Decimals(ValueKind kind) {
@@ -257,21 +278,7 @@ Table StateTable(const std::optional<payroll::StateTaxTable>& table) {
     row.String("TaxMethod", t.TaxMethod);
     row.Rate("FlatPercent", t.FlatPercent);
     row.String("TaxBase", t.TaxBase);
-    row.String("StdDeductionKind", t.StdDeductionKind);
-    // Amounts or percentages, as StdDeductionKind says: four decimals.
-    row.Rate("StdDeductionSingle", t.StdDeductionSingle);
-    row.Rate("StdDeductionMarried", t.StdDeductionMarried);
-    row.Money("StdDeductionMin", t.StdDeductionMin);
-    row.Money("StdDeductionMax", t.StdDeductionMax);
-    row.String("StdDeductionWhen", t.StdDeductionWhen);
-    row.Money("PersonalAllowanceSingle", t.PersonalAllowanceSingle);
-    row.Money("PersonalAllowanceMarried", t.PersonalAllowanceMarried);
-    row.String("PersonalAllowanceWhen", t.PersonalAllowanceWhen);
-    row.Money("ExemptionAllowance", t.ExemptionAllowance);
-    row.String("ExemptionAllowanceWhen", t.ExemptionAllowanceWhen);
-    row.String("DeductFicaMedicare", t.DeductFicaMedicare);
-    row.String("DeductFedTax", t.DeductFedTax);
-    row.String("TaxDeductionWhen", t.TaxDeductionWhen);
+    DeductionRuleColumns(row, t);
     row.Rate("SdiRate", t.SdiRate);
     row.Money("SdiWageBase", t.SdiWageBase);
     row.String("HasWageLimit", t.HasWageLimit);
@@ -296,20 +303,7 @@ Table LocalTable(const std::optional<payroll::LocalTaxTable>& table) {
     row.Rate("FlatPercent", t.FlatPercent);
     row.String("TaxBase", t.TaxBase);
     row.String("TaxBaseTax", t.TaxBaseTax);
-    row.String("StdDeductionKind", t.StdDeductionKind);
-    row.Rate("StdDeductionSingle", t.StdDeductionSingle);
-    row.Rate("StdDeductionMarried", t.StdDeductionMarried);
-    row.Money("StdDeductionMin", t.StdDeductionMin);
-    row.Money("StdDeductionMax", t.StdDeductionMax);
-    row.String("StdDeductionWhen", t.StdDeductionWhen);
-    row.Money("PersonalAllowanceSingle", t.PersonalAllowanceSingle);
-    row.Money("PersonalAllowanceMarried", t.PersonalAllowanceMarried);
-    row.String("PersonalAllowanceWhen", t.PersonalAllowanceWhen);
-    row.Money("ExemptionAllowance", t.ExemptionAllowance);
-    row.String("ExemptionAllowanceWhen", t.ExemptionAllowanceWhen);
-    row.String("DeductFicaMedicare", t.DeductFicaMedicare);
-    row.String("DeductFedTax", t.DeductFedTax);
-    row.String("TaxDeductionWhen", t.TaxDeductionWhen);
+    DeductionRuleColumns(row, t);
     Brackets(row, "SingleTable", t.SingleTable);
     Brackets(row, "MarriedTable", t.MarriedTable);
     row.String("HasWageLimit", t.HasWageLimit);
