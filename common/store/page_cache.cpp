@@ -1,7 +1,8 @@
 // The page cache of the index files: 31 slots shared by every open index,
-// least recently used first out, modified pages written only when evicted or
-// when their index is flushed or closed. Cached pages are kept byte for byte
-// as on disk, so a page moves in and out with one copy.
+// least recently used first out, modified pages written back only when
+// evicted (held for writing, held_pages.h) or when their index is flushed or
+// closed. Cached pages are kept byte for byte as on disk, so a page moves in
+// and out with one copy.
 #include "common/store/page_cache.h"
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "common/store/fatal.h"
+#include "common/store/held_pages.h"
 #include "common/store/page_view.h"
 
 namespace store {
@@ -59,12 +61,10 @@ void Touch(int slot) {
   use[kCacheSlots - 1] = static_cast<std::uint8_t>(slot);
 }
 
+// A modified page leaving the cache is held for writing (held_pages.h).
 void WriteSlot(int slot_index) {
   internal::CacheSlot& slot = State().slots[slot_index];
-  // The slots past the count are filler and need not be written.
-  IndexFile& owner = *slot.owner;
-  const std::size_t used = 5 + BytesIn(slot_index)[0] * (owner.key_length + 9u);
-  internal::WriteRecordStart(owner.file, slot.page_number, BytesIn(slot_index), used);
+  HoldPage(*slot.owner, slot.page_number, BytesIn(slot_index));
   slot.modified = false;
 }
 
@@ -89,6 +89,8 @@ int TakeLeastRecentSlot() {
 const std::uint8_t* PageBytes(IndexFile& index, std::int32_t page_number, std::uint8_t* scratch) {
   const int slot = FindSlot(index, page_number);
   if (slot >= 0) return BytesIn(slot);
+  const std::uint8_t* held = HeldPage(index, page_number);
+  if (held != nullptr) return held;
   const std::uint8_t* mapped = internal::MappedRecord(index.file, page_number);
   if (mapped != nullptr) return mapped;
   internal::ReadRecord(index.file, page_number, scratch);
@@ -161,7 +163,10 @@ int Fetch(IndexFile& index, std::int32_t page_number) {
   if (slot < 0) {
     slot = TakeLeastRecentSlot();
     std::uint8_t* bytes = BytesIn(slot);
-    const std::uint8_t* mapped = internal::MappedRecord(index.file, page_number);
+    // A held page is newer than the file's copy.
+    const std::uint8_t* held = HeldPage(index, page_number);
+    const std::uint8_t* mapped =
+        held != nullptr ? held : internal::MappedRecord(index.file, page_number);
     if (mapped != nullptr) {
       // The slots past the count are filler: only the items in use are copied.
       const int count = std::min<int>(mapped[0], kPageItems);
@@ -201,17 +206,25 @@ int NewPage(IndexFile& index, std::int32_t& page_number) {
 }
 
 void ReleasePage(IndexFile& index, int slot) {
+  // A held copy written later would overwrite the free-list link.
+  ForgetHeldPage(index, State().slots[slot].page_number);
   internal::FreeRecord(index.file, State().slots[slot].page_number);
   Vacate(slot);
 }
 
-// Drops every cached page of `index`; writes the modified ones when asked.
+// Drops every cached page of `index`; writes the modified ones, and the
+// ones held for writing, when asked (in page order, with one pass).
 void DropPages(IndexFile& index, bool write_modified) {
   for (int slot_index = 0; slot_index < kCacheSlots; ++slot_index) {
     internal::CacheSlot& slot = State().slots[slot_index];
     if (slot.owner != &index) continue;
     if (write_modified && slot.modified) WriteSlot(slot_index);
     Vacate(slot_index);
+  }
+  if (write_modified) {
+    WriteHeldPages(index);
+  } else {
+    DropHeldPages(index);
   }
 }
 
@@ -227,6 +240,8 @@ int Cached(IndexFile& index, std::int32_t page_number) {
 bool ReadPage(const IndexFile& index, std::int32_t page_number, PageView& view) {
   const int slot = internal::FindSlot(index, page_number);
   if (slot >= 0) return DecodePage(internal::BytesIn(slot), index.key_length, view);
+  const std::uint8_t* held = internal::HeldPage(index, page_number);
+  if (held != nullptr) return DecodePage(held, index.key_length, view);
   const int key_length = index.key_length;
   if (index.file.fd < 0 || key_length < 1 || key_length > kMaxKeyLen || page_number < 1) {
     return false;

@@ -1,8 +1,9 @@
 // The page cache shared by every open index (inside the store): 31 slots
 // of pages byte for byte as on disk, a use list from least to most recently
-// used, write-back on eviction, flush and close. The B-tree works on pages
-// through the slot numbers these calls return; a slot stays valid until the
-// next call that may take a slot (Fetch, NewPage), unless it is pinned.
+// used, write-back on eviction (through the held pages, held_pages.h), flush
+// and close. The B-tree works on pages through the slot numbers these calls
+// return; a slot stays valid until the next call that may take a slot
+// (Fetch, NewPage), unless it is pinned.
 #ifndef COMMON_STORE_PAGE_CACHE_H_
 #define COMMON_STORE_PAGE_CACHE_H_
 

@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "common/store/fatal.h"
+#include "common/store/held_pages.h"
 #include "common/store/int_codec.h"
 #include "common/store/store_internal.h"
 #include "platform/os.h"
@@ -54,6 +55,7 @@ void ResetState(StoreState& state) {
   state.inner_name = "";
   state.in_error = false;
   state.pinned[0] = state.pinned[1] = -1;
+  ResetHeldPages();
 }
 
 namespace {
@@ -162,7 +164,10 @@ void ResetHandle(DataFile& file, const std::string& name) {
   file.record_count = 0;
 }
 
+// Pages held for writing reach their files before any file is created: a
+// file made over one of them must not receive them afterwards.
 int CreateBound(DataFile& file, const std::string& name, int record_length) {
+  WriteAllHeldPages();
   const std::string path = platform::ResolveName(name);
   ++truncation_epoch;
   return BindDescriptor(file, ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666),

@@ -42,6 +42,10 @@ struct FileBookkeeping {
   bool free_pages_checked = false;
   // Opened by OpenFileReadOnly: nothing is ever written to the file.
   bool read_only = false;
+  // Index files: where each page held for writing lies in the held pages'
+  // room (held_pages.h), as its offset + 1; 0 (or past the end) when the
+  // page is not held.
+  std::vector<std::uint32_t> held_at;
 };
 
 // An item taken out of a page (the item carried up by a split): room for
