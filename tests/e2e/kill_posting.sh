@@ -31,15 +31,18 @@ cp "$work/DEMO.DAT" "$work/before.DAT"
 
 # Esc, then "p" pulls down Pay and the letter picks the item; the pauses
 # keep the terminal from reading Esc and a letter as one Alt key.
+# The Pay list is open when the module starts and closed after a command.
+# Each key waits for the screen it needs rather than for a pause, so a slow
+# machine cannot run an Escape and the next key together (read as Alt-key).
+pay_list="║ Add & post ║"
 run_pay_item() {
-  e2e_keys "$1" Escape
-  sleep 0.4
-  e2e_type "$1" p
-  sleep 0.4
+  if ! e2e_screen "$1" | grep -qF -- "$pay_list"; then
+    e2e_type "$1" p
+    e2e_wait_for "$1" "$pay_list" || e2e_fail "the Pay list did not open"
+  fi
   e2e_type "$1" "$2"
 }
 
-# Waits until a posting has finished: the marker written, the pass marker gone.
 wait_posted() {
   local dir=$1 deadline=$((SECONDS + 60))
   until [[ -f $dir/DEMO.ADD && ! -e $dir/DEMO.PST ]]; do
@@ -49,17 +52,18 @@ wait_posted() {
 }
 
 exit_module() {
-  e2e_keys "$1" Escape
-  sleep 0.4
+  if e2e_screen "$1" | grep -qF -- "$pay_list"; then
+    e2e_keys "$1" Escape
+    e2e_wait_gone "$1" "$pay_list" || e2e_fail "the Pay list did not close"
+  fi
   e2e_type "$1" e
-  sleep 0.4
-  e2e_screen "$1" | grep -qF "Stay in payroll module do not exit" && e2e_keys "$1" Down
+  e2e_wait_for "$1" "Stay in payroll module do not exit" || e2e_fail "the Exit list did not open"
+  e2e_keys "$1" Down
   e2e_wait_for "$1" "Exit payroll entry and return to main menu" || e2e_fail "Exit/Exit not reached"
   e2e_keys "$1" Enter
   e2e_expect_exit "$1" 0
 }
 
-# The undisturbed posting.
 e2e_start ref "$ref" "$ref/KELBWORK" "$code"
 e2e_wait_for ref "Work file: DEMO" || e2e_fail "KELBWORK did not reach its menu"
 run_pay_item ref a
@@ -76,8 +80,12 @@ start_work() {
   # its socket for a moment.
   starts=$((starts + 1))
   session=pay$starts
+  # Looked at before the start: the module puts the file back (and removes
+  # the marker) before the operator has read the box.
+  local interrupted=0
+  [[ -e $work/DEMO.PST ]] && interrupted=1
   e2e_start "$session" "$work" "$work/KELBWORK" "$code"
-  if [[ -e $work/DEMO.PST ]]; then
+  if ((interrupted)); then
     e2e_wait_for "$session" "The last Add & post was interrupted before it finished." ||
       e2e_fail "no word of the interrupted posting"
     e2e_wait_for "$session" "The employee data file is being put back as it was" || e2e_fail "message"
