@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,6 +122,9 @@ struct RoomCase {
   std::size_t room_bytes;  // 0: the whole room
 };
 
+// The label names the case in test lists (not the struct's raw bytes).
+void PrintTo(const RoomCase& c, std::ostream* os) { *os << c.label; }
+
 class HeldPagesRoomTest : public HeldPagesTest, public testing::WithParamInterface<RoomCase> {};
 
 TEST_P(HeldPagesRoomTest, TwoIndexesKeepEveryEntryThroughFlushCloseAndReopen) {
@@ -224,6 +228,8 @@ struct FailedWriteCase {
   const char* label;
   std::size_t room_bytes;  // 0: the whole room, written at the close
 };
+
+void PrintTo(const FailedWriteCase& c, std::ostream* os) { *os << c.label; }
 
 class HeldPagesWriteTest : public HeldPagesTest,
                            public testing::WithParamInterface<FailedWriteCase> {};
