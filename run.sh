@@ -20,8 +20,23 @@ tools/install_deps.sh run
 echo "run.sh: building KELB3 and its modules in build/ (the first time takes a few minutes)..."
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+# The build's own step counter ("[12/96] ...") shown on one line, so a long
+# first build is seen to be moving; the whole output goes to the log.
+show_progress() {
+  local line shown=""
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$log"
+    if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+      shown="  step ${BASH_REMATCH[1]} of ${BASH_REMATCH[2]}"
+      [ -t 1 ] && printf '\r%s' "$shown"
+    fi
+  done
+  if [ -n "$shown" ]; then
+    if [ -t 1 ]; then printf '\n'; else printf '%s\n' "$shown"; fi
+  fi
+}
 if ! { cmake -S . -B build -G Ninja &&
-  cmake --build build --target programs make_demo make_demo_passwords; } >"$log" 2>&1; then
+  cmake --build build --target programs make_demo make_demo_passwords; } 2>&1 | show_progress; then
   cat "$log" >&2
   echo "run.sh: the build failed" >&2
   exit 1

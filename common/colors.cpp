@@ -22,7 +22,7 @@ namespace {
 constexpr char kColorFileName[] = "COLORS.INF";
 constexpr int kPairLineCount = 8;
 constexpr int kMenuSelectLine = 11;
-// Turbo-style run-time error for a number that does not parse.
+// The run-time error for a number that does not parse ("Invalid numeric format").
 constexpr int kInvalidNumericFormat = 106;
 
 // The value of line `line_number` (1-based), nullopt past the end of the

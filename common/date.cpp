@@ -40,8 +40,11 @@ int PartNumber(const std::string& part) {
   return (part[0] - '0') * 10 + (part[1] - '0');
 }
 
-// Step 2 and 3: shows the date and reads keys until "Y" or "N".
-char AskDateIsCorrect(const std::string& date, std::uint8_t regular, std::uint8_t entered) {
+// Shows the date and reads keys until "Y" or "N". Right after a refused
+// date the operator, who has just typed one, naturally presses Enter to try
+// again: then Enter counts as "N" and opens the date field at once.
+char AskDateIsCorrect(const std::string& date, std::uint8_t regular, std::uint8_t entered,
+                      bool after_refusal) {
   screen::WriteAt(kDialogColumn, kQuestionRow,
                   "Is this the correct date ? " + DatePart(date, 0) + "/" + DatePart(date, 3) +
                       "/" + DatePart(date, 6),
@@ -50,8 +53,10 @@ char AskDateIsCorrect(const std::string& date, std::uint8_t regular, std::uint8_
   while (true) {
     screen::WriteAt(kAnswerColumn, kQuestionRow, " ", entered);
     screen::GotoXY(kAnswerColumn, kQuestionRow);
-    const char answer = static_cast<char>(std::toupper(screen::ReadKey().ch));
+    const platform::Key key = screen::ReadKey();
+    const char answer = static_cast<char>(std::toupper(key.ch));
     if (answer == 'Y' || answer == 'N') return answer;
+    if (after_refusal && key.scan == platform::kScanEnter) return 'N';
   }
 }
 
@@ -125,6 +130,7 @@ std::string ClockDate() {
 void ConfirmDate(bool from_clock) {
   const std::uint8_t regular = Colors().Regular();
   const std::uint8_t entered = Colors().Entered();
+  bool after_refusal = false;
   while (true) {
     // Every start, and every start over after a bad date, takes the
     // starting date afresh.
@@ -137,7 +143,8 @@ void ConfirmDate(bool from_clock) {
     }
     bool start_over = false;
     while (!start_over) {
-      const char answer = AskDateIsCorrect(date, regular, entered);
+      const char answer = AskDateIsCorrect(date, regular, entered, after_refusal);
+      after_refusal = false;
       screen::ClearToEndOfLine(20, 18, regular);
       if (answer == 'Y') {
         screen::HideCursor();
@@ -161,6 +168,7 @@ void ConfirmDate(bool from_clock) {
         screen::WriteAt(kDialogColumn, kEntryRow, "Improper date entered start over again",
                         regular);
         start_over = true;
+        after_refusal = true;
       }
     }
   }

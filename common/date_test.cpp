@@ -130,6 +130,9 @@ TEST_F(ConfirmDateTest, AnswersAndTypedDates) {
       {"Esc after some digits", "03/04/95", "N06\x1bY", "03/04/95", 1},
       {"a bad date drops the typed one", "03/04/95", "N061593\rN022900\rY", "03/04/95", 1},
       {"two changes", nullptr, "N061593\rN071593\rY", "07/15/93", 0},
+      // After a refused date, Enter opens the date field again.
+      {"Enter after a refusal", "03/04/95", "N022900\r\r061593\rY", "06/15/93", 1},
+      {"Enter otherwise ignored", "03/04/95", "\rY", "03/04/95", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -206,7 +206,8 @@ std::string SelectWorkFile(std::string_view pattern) {
 }
 
 std::string AskWorkFileName(std::string_view pattern) {
-  std::string name = WorkFileName();
+  const std::string current = WorkFileName();
+  std::string name = current;
   LoadPickColors(platform::DisplayKind());
   const std::uint8_t regular = Colors().Regular();
   const std::uint8_t entered = Colors().Entered();
@@ -259,7 +260,9 @@ std::string AskWorkFileName(std::string_view pattern) {
     }
   }
 
-  if (escaped) name = kDefaultWorkFileName;
+  // The prompt promises that Esc aborts: the company stays the one in use
+  // (switching to "KELB", which rarely exists, left every file missing).
+  if (escaped) name = current;
   const std::string blanks(79, ' ');
   screen::WriteAt(1, kPromptRow, blanks, regular);
   screen::WriteAt(1, kMessageRow, blanks, regular);

@@ -51,7 +51,7 @@ void ReadWorkFileName();
 void WriteWorkFileName(const std::string& name);
 
 // The dialog on rows 24 and 25: the operator types a name (F1 opens the file
-// picker with `pattern`, Esc gives "KELB"); a name whose company file is
+// picker with `pattern`, Esc keeps the current work file); a name whose company file is
 // missing is offered as a new company. The result becomes WorkFileName(), is
 // written to KELB3.FIL and is returned. `pattern` is always "*.EMR" here.
 std::string SelectWorkFile(std::string_view pattern);

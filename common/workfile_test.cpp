@@ -157,7 +157,7 @@ TEST_F(SelectWorkFileTest, TypedNames) {
       {"existing company ends at once", "acme.emr\r", "ACME", 0},
       {"directory kept, new company", "C:\\PAYROLL\\ACME\rY", "C:\\PAYROLL\\ACME", 1},
       {"long name cut", "bigcompany\ry", "BIGCOMPA", 1},
-      {"Esc gives the default", "SHOP\x1b", "KELB", 0},
+      {"Esc keeps the current company", "SHOP\x1b", "ACME", 0},
       {"listed characters removed", "a;c+m e\r", "ACME", 0},
       {"N offers the prompt again", "NEWCO\rN\rY", "NEWCO", 2},
       {"N, then a new name", "NEWCO\rNacme\r", "ACME", 1},

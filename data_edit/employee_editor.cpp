@@ -139,6 +139,7 @@ struct Session {
   std::int32_t current = 0;  // 0: none shown
   EmployeeRecord record{};
   char order = 'C';  // 'C' code order, 'N' name order for Previous and Next
+  std::int32_t editing = 0;  // the record being edited; 0 while adding
 };
 
 void Flush(Session& session) {
@@ -195,6 +196,7 @@ bool EditRecord(Session& session, EmployeeRecord& record) {
 
 void AddCommand(Session& session) {
   EmployeeRecord record = BlankEmployee();
+  session.editing = 0;
   while (EditRecord(session, record)) {
     std::int32_t record_number = 0;
     if (!CodeTakenByOther(session, record, 0) &&
@@ -219,6 +221,7 @@ void EditCommand(Session& session) {
   if (payroll::CostGroupOf(record) == 0) payroll::SetCostGroup(record, 1);
   const std::string old_code = session.record.EmployeeNo.str();
   const std::string old_name_key = payroll::NameKey(session.record);
+  session.editing = session.current;
   while (EditRecord(session, record)) {
     if (payroll::SaveEmployee(session.files, session.current, record, old_code, old_name_key)) {
       Flush(session);
@@ -430,6 +433,14 @@ void EditEmployees(const EditContext& context) {
   payroll::EmployerRecord employer{};
   payroll::LoadEmployerRecord(context.work_file + ".EMR", employer);
   session.form = EmployeeForm(employer);
+  // A code another employee has is refused as the code field is left, not
+  // only at F10 after five pages.
+  FormField& code_field = session.form.pages.front().fields.front();
+  code_field.check = [&session, blank_check = code_field.check](const std::uint8_t* bytes) {
+    if (const int box = blank_check(bytes)) return box;
+    const auto& record = *reinterpret_cast<const EmployeeRecord*>(bytes);
+    return CodeTakenByOther(session, record, session.editing) ? kDuplicateCodeBox : 0;
+  };
 
   // Start on the first employee in code order, if there is one.
   std::int32_t first = 0;

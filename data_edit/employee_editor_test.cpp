@@ -93,10 +93,16 @@ TEST_F(EmployeeEditorTest, AddMakesTheFilesAndWritesTheRecordFieldByField) {
 
 TEST_F(EmployeeEditorTest, DuplicateCodeIsRefusedWithBox20) {
   ASSERT_TRUE(payroll::WriteEmployeeFiles("ACME", {payroll::NewEmployee("E1", "Ann", "Smith", 'H')}));
-  // Add E1 again: the tone, box 20 (a key), the form again; Esc gives up.
-  Run(Keys({"a", "E1\r", "Other", kF10, kKeyEnter, kKeyEsc, "q"}));
+  // Add E1 again: leaving the code field already gives the tone and box 20
+  // (a key), then the code field again; Esc gives up.
+  Run(Keys({"a", "E1\r", kKeyEnter, kKeyEsc, "q"}));
   EXPECT_EQ(1u, Slots().size());
   EXPECT_EQ(1, Backend().SoundCount(platform::SoundKind::kTone));
+
+  // An employee's own code is not a duplicate of itself.
+  Run(Keys({"e", "\r", kF10, "q"}));
+  EXPECT_EQ(0, Backend().SoundCount(platform::SoundKind::kTone));
+  EXPECT_EQ(1, ByCode("E1   "));
 
   // Changing E2's code to E1 is refused the same way; E2 stays as it was.
   ASSERT_TRUE(payroll::WriteEmployeeFiles(

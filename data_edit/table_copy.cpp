@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "common/colors.h"
@@ -177,10 +178,21 @@ int CopyFile(const std::string& source, const std::string& copy) {
   return 0;
 }
 
+std::string CopiedLine(const std::string& source, const std::string& copy) {
+  std::error_code error;
+  const std::filesystem::path where =
+      std::filesystem::absolute(platform::ResolveName(copy), error).lexically_normal();
+  std::string line = "Copied " + source + " to " + (error ? copy : where.string());
+  // Too long for the row: the end of the path says most.
+  if (line.size() > kCopiedLineWidth) line = "..." + line.substr(line.size() - kCopiedLineWidth + 3);
+  return line;
+}
+
 void CopyTables(std::string_view mask, std::string_view extension) {
   const std::string source_base =
       TrimBlanksAndControls(common::AskWorkFileName(mask)).substr(0, kCopyNameMaxLength);
   const std::optional<std::string> new_base = NewFileName();
+  std::string copied;
   // An empty name would make a file called only by its extension.
   if (new_base && new_base->empty()) platform::Bell();
   if (new_base && !new_base->empty()) {
@@ -190,10 +202,16 @@ void CopyTables(std::string_view mask, std::string_view extension) {
     if (same.same) platform::Bell();
     if (same.error != 0) platform::Bell();
     if (!same.same && same.error == 0 && (!common::SystemFileExists(copy) || MayOverwrite())) {
-      if (CopyFile(source, copy) != 0) platform::Bell();
+      if (CopyFile(source, copy) != 0) {
+        platform::Bell();
+      } else {
+        copied = CopiedLine(source, copy);
+      }
     }
   }
   screen::ClearToEndOfLine(1, kDialogRow, common::Colors().Regular());
+  // The operator sees what was written where until the next command.
+  if (!copied.empty()) screen::WriteAt(1, kDialogRow, copied, common::Colors().Regular());
 }
 
 void CopyStateTables() { CopyTables("*.STX", ".STX"); }

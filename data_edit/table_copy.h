@@ -1,6 +1,7 @@
 // Tax -> "Copy state" and "cOpy Local": copies an existing company's state
 // or local tax table file under a new company's name, keeping its date and
-// time. Refusals and failures are told by the bell alone. The copy is made
+// time. Refusals and failures are told by the bell; a copy made is named on
+// row 24. The copy is made
 // under a temporary name beside the target and renamed into place, so a
 // failure leaves no partial file and an old target as it was.
 #ifndef DATA_EDIT_TABLE_COPY_H_
@@ -21,11 +22,16 @@ inline constexpr char kOverwriteQuestion[] = "File exists - overwrite? (Y/N)";
 
 // The source is picked with the work-file dialog and mask, the new name
 // typed; the extension is kept. The work-file name and KELB3.FIL stay as
-// they were. Row 24 is cleared at the end.
+// they were. Row 24 is cleared at the end, then names the copy made.
 void CopyStateTables();
 void CopyLocalTables();
 // Both, for a mask ("*.STX") and its extension (".STX").
 void CopyTables(std::string_view mask, std::string_view extension);
+
+// The line left on row 24 after a copy: "Copied OLDCO.STX to " and the
+// copy's full name, its start cut off to fit 79 columns.
+inline constexpr std::size_t kCopiedLineWidth = 79;
+std::string CopiedLine(const std::string& source, const std::string& copy);
 
 // Cleans a typed new name: blanks and control characters removed at both
 // ends, cut to 40, cut before its first ".", the characters never allowed in

@@ -91,7 +91,10 @@ TEST_F(TableCopyTest, CopyStateCases) {
       EXPECT_EQ("state table of OLDCO", Contents(c.made));
       EXPECT_EQ(ModificationTime("OLDCO.STX"), ModificationTime(c.made));
     }
-    EXPECT_EQ(std::string(80, ' '), Row(24));
+    // A copy made is named on row 24 with its full name; otherwise the row is clear.
+    const std::string copied =
+        *c.made == '\0' ? "" : "Copied OLDCO.STX to " + (dir_ / c.made).string();
+    EXPECT_EQ(copied + std::string(80 - copied.size(), ' '), Row(24));
     EXPECT_EQ("ACME", common::WorkFileName());
     EXPECT_FALSE(Exists("KELB3.FIL"));
   }

@@ -36,9 +36,9 @@ void ClearEmployeeArea() {
 std::string AskEmployeeCode(EmployeeFiles& files, std::string code, std::int32_t& record_number) {
   const std::uint8_t regular = common::Colors().Regular();
   const std::uint8_t entered = common::Colors().Entered();
+  int cursor = 0;
   while (true) {
     int last_key = 0;
-    int cursor = 0;
     screen::EditField('W', kCodeColumn, kCodeRow, kMessageRow, regular, entered, last_key, cursor,
                       code, kCodeMask);
     screen::ShowCursor();
@@ -52,6 +52,10 @@ std::string AskEmployeeCode(EmployeeFiles& files, std::string code, std::int32_t
       return code;
     }
     common::ShowHelpBox(kCodeNotFoundBox);
+    // The code is offered again with the cursor after it, where Backspace
+    // clears it as the box says (typing at its start would overwrite it).
+    const std::size_t end = code.find_last_not_of(' ');
+    cursor = end == std::string::npos ? 0 : static_cast<int>(end) + 1;
   }
 }
 

@@ -109,13 +109,28 @@ TEST_F(FindEmployeeTest, ACodeIsLookedUpExactlyAsTheFieldReturnsIt) {
 
 TEST_F(FindEmployeeTest, AnUnknownCodeShowsBox21AndOffersTheTypedCodeAgain) {
   MakeCompany({NewEmployee("1    ", "A", "ONE", 'H'), NewEmployee("19   ", "B", "TWO", 'H')});
-  // "99" is unknown; after the box the field still holds "99   ", so a "1"
-  // typed over its first position makes "19   ", not "1    ".
-  RecordingBackend& backend = Install(Keys({"99", kKeyEnter, "x", "1", kKeyEnter}));
-
-  EXPECT_EQ(2, Find());
-  EXPECT_EQ(1, backend.ReadsShowing("ERROR:  Employee code not found."));
-  EXPECT_EQ(std::vector<std::string>{"19   "}, shown_codes_);
+  struct Case {
+    const char* name;
+    std::vector<platform::Key> keys;
+    std::int32_t expected;
+  };
+  // "99" is unknown. The key that closes the box only closes it, and the
+  // field offers "99" again with the cursor after it: Backspace clears it
+  // as the box says, and a digit typed goes after the code, never over it.
+  const Case cases[] = {
+      {"cleared with Backspace", Keys({"99", kKeyEnter, "x", platform::kKeyBackspace,
+                                        platform::kKeyBackspace, "1", kKeyEnter}), 1},
+      {"a digit goes after the code", Keys({"1", "8", kKeyEnter, "x", platform::kKeyBackspace,
+                                             "9", kKeyEnter}), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingBackend& backend = Install(c.keys);
+    EXPECT_EQ(c.expected, Find());
+    EXPECT_EQ(0u, backend.keys_left());
+    EXPECT_EQ(1, backend.ReadsShowing("ERROR:  Employee code not found."));
+    EXPECT_EQ(std::vector<std::string>{c.expected == 1 ? "1    " : "19   "}, shown_codes_);
+  }
 }
 
 TEST_F(FindEmployeeTest, ABlankCodeSearchesByName) {

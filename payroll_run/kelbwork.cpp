@@ -60,6 +60,10 @@ void ChangeWorkFile(PayrollModule& module) {
 void PrepareCommand(PayrollModule& module) {
   const LastPrepare last = ReadLastPrepare(common::WorkFileName());
   if (last.date == common::WorkingDate() && !CautionBox(CautionKind::kSecondPrepare)) return;
+  if (YearTotalsLeftFromLastYear(common::WorkFileName(), common::WorkingDate()) &&
+      !CautionBox(CautionKind::kNewYear)) {
+    return;
+  }
   SetCursorShape(kHiddenCursor);
   if (const std::optional<PrepareSummary> summary =
           PreparePeriod(common::WorkFileName(), common::WorkingDate())) {
@@ -277,6 +281,27 @@ const std::vector<std::string>& CautionBoxLines(CautionKind kind) {
       "║                                 ║",
       "╚═════════════════════════════════╝",
   };
+  static const std::vector<std::string> new_year_lines = {
+      "╔═════════════════════════════════╗",
+      "║                                 ║",
+      "║  CAUTION * CAUTION * CAUTION    ║",
+      "║                                 ║",
+      "║  The working date is in a new   ║",
+      "║  year, but last year's totals   ║",
+      "║  are still on file.  Run the    ║",
+      "║  Utility/Rework of KELBEDIT     ║",
+      "║  first: it makes a dated        ║",
+      "║  backup, then clears them.      ║",
+      "║                                 ║",
+      "║  To prepare anyway, enter \"YES\" ║",
+      "║  below.                         ║",
+      "║                                 ║",
+      "║  Do you want to continue with   ║",
+      "║  this routine ?                 ║",
+      "║                                 ║",
+      "╚═════════════════════════════════╝",
+  };
+  if (kind == CautionKind::kNewYear) return new_year_lines;
   return kind == CautionKind::kEnter ? enter_lines : second_prepare_lines;
 }
 
@@ -305,6 +330,7 @@ bool CautionBox(const std::vector<std::string>& box_lines, int bottom_row, int a
 }
 
 bool CautionBox(CautionKind kind) {
+  if (kind == CautionKind::kNewYear) return CautionBox(CautionBoxLines(kind), 18, 16);
   return kind == CautionKind::kEnter ? CautionBox(CautionBoxLines(kind), 18, 16)
                                      : CautionBox(CautionBoxLines(kind), 16, 14);
 }

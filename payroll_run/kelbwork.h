@@ -96,7 +96,7 @@ void DrawTitleScreen();
 void SetCursorShape(const CursorShape& shape);
 
 // The two caution boxes: 35-character rows written at column 13 from row 1.
-enum class CautionKind { kEnter, kSecondPrepare };
+enum class CautionKind { kEnter, kSecondPrepare, kNewYear };
 // The box's rows as UTF-8 text, top border to bottom border.
 const std::vector<std::string>& CautionBoxLines(CautionKind kind);
 
@@ -107,7 +107,8 @@ const std::vector<std::string>& CautionBoxLines(CautionKind kind);
 // box is restored.
 bool CautionBox(const std::vector<std::string>& box_lines, int bottom_row, int answer_row);
 // The same with the box's own rows: the Enter box (bottom 18, answer row 16)
-// or the same-day Prepare box (bottom 16, answer row 14).
+// or the same-day Prepare box (bottom 16, answer row 14), or the new-year
+// Prepare box (bottom 18, answer row 16).
 bool CautionBox(CautionKind kind);
 
 }  // namespace payroll_run

@@ -266,10 +266,10 @@ TEST_F(FrameTest, UtilitiesDateAndFilename) {
   EXPECT_EQ("06/15/93", common::WorkingDate());
   EXPECT_EQ("06/15/93\r\n", Contents("KELB3.TDY"));
 
-  common::WorkFileName() = "ACME";
   DrawTitleScreen();
-  backend.AddText("\x1b");
+  backend.AddText("SHOP\x1b");
   Dispatch(module, kFilenameKey);
+  // Esc aborts: the company in use stays, whatever was typed.
   EXPECT_EQ("KELB", common::WorkFileName());
   EXPECT_EQ("KELB\r\n", Contents("KELB3.FIL"));
   for (int row = 1; row <= platform::kRows; ++row) EXPECT_EQ(std::string(80, ' '), Row(row));
@@ -316,20 +316,41 @@ TEST_F(FrameTest, PrepareAsksFirstOnlyWhenItRanOnTheWorkingDate) {
       {"same day, yes typed in lower case", "04/05/91x\r\n", "yes\r", true},
       {"same day, Y", "04/05/91x\r\n", "Y\r", false},
       {"same day, NO left", "04/05/91x\r\n", "\r", false},
+      // A Prepare in a later year while an employee still has a year total
+      // asks first, naming the year-end rework; with none it goes ahead.
+      {"later year, no year totals", "12/20/90x\r\n", "", true},
+      {"new year, NO left", "12/20/90x\r\n", "\r", false},
+      {"new year, YES", "12/20/90x\r\n", "YES\r", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove("KELB.MPD");
     if (c.last_prepare != nullptr) std::ofstream("KELB.MPD", std::ios::binary) << c.last_prepare;
-    platform::TestBackend& backend = platform::UseTestBackend();
-    backend.AddText(c.keys);
+    if (std::string(c.name).starts_with("new year")) {
+      store::DataFile data;
+      store::OpenFile(data, "KELB.DAT", payroll::kEmployeeRecordLength);
+      payroll::EmployeeRecord record{};
+      store::GetRec(data, 2, &record);
+      record.BonusPay.YTD = 25.0;
+      store::PutRec(data, 2, &record);
+      store::CloseFile(data);
+    }
+    RecordingBackend& recording = UseRecordingBackend(c.keys);
     PayrollModule module;
     SetUpModule(module);
     module.menu->SetDefault(kPrepareKey);
 
     Dispatch(module, kPrepareKey);
 
-    EXPECT_EQ(0u, backend.keys_left());
+    EXPECT_EQ(0u, recording.keys_left());
+    const bool new_year = std::string(c.name).starts_with("new year");
+    bool box_shown = false;
+    for (const auto& rows : recording.shown) {
+      for (const std::string& row : rows) {
+        box_shown = box_shown || row.find("Utility/Rework of KELBEDIT") != std::string::npos;
+      }
+    }
+    EXPECT_EQ(new_year, box_shown);
     EXPECT_EQ(c.prepares ? "04/05/91\r\n" : c.last_prepare, Contents("KELB.MPD"));
     EXPECT_EQ(c.prepares, module.PreparedThisRun);
     EXPECT_EQ(c.prepares ? kEnterKey : kPrepareKey, ChoiceOnEnter(module));

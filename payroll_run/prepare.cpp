@@ -179,4 +179,24 @@ std::optional<PrepareSummary> PreparePeriod(std::string_view work_file,
   return summary;
 }
 
+bool YearTotalsLeftFromLastYear(std::string_view work_file, std::string_view working_date) {
+  int last_month = 0, last_year = 0, month = 0, year = 0;
+  if (!MonthAndYear(ReadLastPrepare(work_file).date, last_month, last_year) ||
+      !MonthAndYear(working_date, month, year) || year <= last_year) {
+    return false;
+  }
+  store::DataFile data;
+  store::OpenFileReadOnly(data, std::string(work_file) + ".DAT", payroll::kEmployeeRecordLength);
+  if (!store::StoreOk) return false;  // Prepare itself reports the missing files
+  bool any = false;
+  payroll::ScanEmployees(data, [&](std::int32_t, EmployeeRecord& record) {
+    if (any) return;
+    any = record.RegularHours.YTD != 0.0;
+    for (PeriodTotals EmployeeRecord::*field : kClearedTotals) any = any || (record.*field).YTD != 0.0;
+    for (const store::Real& amount : record.DeductionsYTD) any = any || amount != 0.0;
+  });
+  store::CloseFile(data);
+  return any;
+}
+
 }  // namespace payroll_run

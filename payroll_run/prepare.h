@@ -74,6 +74,12 @@ std::string PrepareSummaryLine(const PrepareSummary& summary);
 std::optional<PrepareSummary> PreparePeriod(std::string_view work_file,
                                             std::string_view working_date);
 
+// True when the working date lies in a later year than the last preparation
+// and some employee still has a year total that is not zero: the year-end
+// rework has not been run, and preparing would carry last year's totals
+// (and the capped taxes' wage bases) into the new year. Reads W.DAT only.
+bool YearTotalsLeftFromLastYear(std::string_view work_file, std::string_view working_date);
+
 }  // namespace payroll_run
 
 #endif  // PAYROLL_RUN_PREPARE_H_
