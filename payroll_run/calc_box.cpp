@@ -46,7 +46,7 @@ bool IsPayTypeN(const EmployeeRecord& record) { return record.PayType.str() == "
 
 // One pass; returns the key that ended it (0 when the display pass ran past
 // the last field).
-int CalculationPass(EmployeeRecord& record, const EntryState& state, bool is_display_pass,
+int CalculationPass(EmployeeRecord& record, EntryState& state, bool is_display_pass,
                     const PayEntryContext& context) {
   int field = IsPayTypeN(record) ? kNonEmployeeStartField : 1;
   int cursor = 0;
@@ -62,10 +62,7 @@ int CalculationPass(EmployeeRecord& record, const EntryState& state, bool is_dis
     if (key == platform::kScanF1) {
       common::ShowHelpBox(kEditingKeysBox);
     } else if (key == platform::kScanF9) {
-      payroll::CalculatePay(record, context.tables);
-      DrawNetPay(record);
-      record.DateLastPaid = context.working_date;
-      ShowEmployee(record, false, context);
+      CalculateNow(record, state, context);
     } else if (key == platform::kScanUp) {
       field = field == 1 ? kAmountFieldCount : field - 1;
       cursor = 0;
@@ -84,6 +81,15 @@ int CalculationPass(EmployeeRecord& record, const EntryState& state, bool is_dis
 }
 
 }  // namespace
+
+void CalculateNow(EmployeeRecord& record, EntryState& state, const PayEntryContext& context) {
+  payroll::CalculatePay(record, context.tables);
+  DrawNetPay(record);
+  record.DateLastPaid = context.working_date;
+  ShowEmployee(record, false, context);
+  state.calculated = true;
+  state.last_calculated = record;
+}
 
 void CalculationBox(EmployeeRecord& record, EntryState& state, const PayEntryContext& context) {
   DrawBox(record, context);

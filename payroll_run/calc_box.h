@@ -18,6 +18,12 @@ namespace payroll_run {
 void CalculationBox(payroll::EmployeeRecord& record, EntryState& state,
                     const PayEntryContext& context);
 
+// What F9 does: the pay calculation, the net pay drawn, the date last paid
+// stamped and the left-hand box's values redrawn; remembers the record as
+// calculated in `state`.
+void CalculateNow(payroll::EmployeeRecord& record, EntryState& state,
+                  const PayEntryContext& context);
+
 }  // namespace payroll_run
 
 #endif  // PAYROLL_RUN_CALC_BOX_H_

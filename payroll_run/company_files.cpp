@@ -10,6 +10,7 @@
 #include "payroll_run/guarded_pass.h"
 #include "payroll_run/lookup.h"
 #include "payroll_run/posting.h"
+#include "payroll_run/uncalculated_check.h"
 #include "platform/console.h"
 
 namespace payroll_run {
@@ -51,7 +52,7 @@ void CloseCompanyFiles(OpenCompany& open) {
 
 std::optional<int> RunPosting(OpenCompany& open, const std::string& work_file,
                               std::string_view working_date) {
-  if (!AskAddAgain(work_file, working_date)) {
+  if (!AskPostUncalculated(open.employees, work_file) || !AskAddAgain(work_file, working_date)) {
     CloseCompanyFiles(open);
     return std::nullopt;
   }

@@ -1,12 +1,18 @@
 #include "payroll_run/lookup.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "common/colors.h"
 #include "common/help_boxes.h"
 #include "common/order_box.h"
 #include "common/screen/text.h"
 #include "common/store/store.h"
 #include "payroll_data/employee_find.h"
+#include "payroll_data/uncalculated_pay.h"
 #include "platform/console.h"
+#include "platform/os.h"
 
 namespace payroll_run {
 namespace {
@@ -154,20 +160,38 @@ bool StepToEmployee(payroll::EmployeeFiles& files, char order, payroll::Directio
   return StepToActive(files, order, direction, max_steps, record_number, record);
 }
 
+// The work-file name the employee files were opened under (W + ".DAT").
+std::string WorkFileOf(const payroll::EmployeeFiles& files) {
+  const std::string& name = files.data.name;
+  return name.size() >= 4 ? name.substr(0, name.size() - 4) : name;
+}
+
 void EnterPayData(LookupContext& context, std::int32_t record_number, EmployeeRecord& record) {
   payroll::EmployeeFiles& files = context.files;
   store::GetRec(files.data, record_number, &record);
   ShowEmployee(record, true, context.entry);
   const std::string old_code = record.EmployeeNo.str();
   const std::string old_name_key = payroll::NameKey(record);
+  const std::string work_file = WorkFileOf(files);
+  const std::vector<std::string> listed = payroll::ReadUncalculated(work_file);
+  const bool was_uncalculated = std::find(listed.begin(), listed.end(), old_code) != listed.end();
   while (true) {
-    if (!PayEntry(record, context.entry)) {
+    bool uncalculated = was_uncalculated;
+    if (!PayEntry(record, context.entry, &uncalculated)) {
       store::GetRec(files.data, record_number, &record);
       ShowEmployee(record, true, context.entry);
       return;
     }
     // SaveEmployee refuses a code of another employee before writing.
-    if (payroll::SaveEmployee(files, record_number, record, old_code, old_name_key)) return;
+    if (payroll::SaveEmployee(files, record_number, record, old_code, old_name_key)) {
+      // The list follows the code the employee is saved under.
+      const std::string code = record.EmployeeNo.str();
+      if (code != old_code) payroll::MarkUncalculated(work_file, old_code, false);
+      if (const int error = payroll::MarkUncalculated(work_file, code, uncalculated)) {
+        platform::RuntimeError(error, work_file + "." + payroll::kUncalculatedExtension);
+      }
+      return;
+    }
     screen::ErrorTone();
     common::ShowHelpBox(kDuplicateCodeBox);
   }

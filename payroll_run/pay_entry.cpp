@@ -11,12 +11,14 @@
 #include "payroll_run/pay_entry.h"
 
 #include <array>
+#include <cctype>
 #include <initializer_list>
 
 #include "common/colors.h"
 #include "common/help_boxes.h"
 #include "common/screen/text.h"
 #include "payroll_data/employee_find.h"
+#include "payroll_data/uncalculated_pay.h"
 #include "payroll_run/calc_box.h"
 #include "payroll_run/entry_fields.h"
 #include "payroll_run/lookup.h"
@@ -229,6 +231,21 @@ void SetStepByKey(EntryState& state, int key) {
   }
 }
 
+// The question of an uncalculated entry's F10, on row 25: true for Y, false
+// for N; other keys are passed over.
+bool AskCalculateNow() {
+  const std::uint8_t regular = common::Colors().Regular();
+  screen::ClearToEndOfLine(1, 25, regular);
+  screen::WriteAt(2, 25, kCalculateNowQuestion, regular);
+  while (true) {
+    const char answer = static_cast<char>(std::toupper(screen::ReadKey().ch));
+    if (answer == 'Y' || answer == 'N') {
+      screen::ClearToEndOfLine(1, 25, regular);
+      return answer == 'Y';
+    }
+  }
+}
+
 }  // namespace
 
 PayEntryContext MakePayEntryContext(const CompanyRecords& company, std::string_view working_date) {
@@ -336,8 +353,11 @@ void LeftBoxEntry(EmployeeRecord& record, EntryState& state, const PayEntryConte
   EditNumber('W', kAmountColumn, 2, record.RegularPay.Current, kAmountMask, cursor);
 }
 
-bool PayEntry(EmployeeRecord& record, const PayEntryContext& context) {
+bool PayEntry(EmployeeRecord& record, const PayEntryContext& context, bool* uncalculated) {
+  const EmployeeRecord at_start = record;
+  const bool was_uncalculated = uncalculated != nullptr && *uncalculated;
   EntryState state;
+  bool keep_uncalculated = false;
   while (state.EntryStep != kStepKeep && state.EntryStep != kStepDiscard) {
     if (state.EntryStep == kStepLeftBox) {
       LeftBoxEntry(record, state, context);
@@ -348,7 +368,19 @@ bool PayEntry(EmployeeRecord& record, const PayEntryContext& context) {
         CalculationBox(record, state, context);
       }
     }
+    if (state.EntryStep == kStepKeep) {
+      keep_uncalculated =
+          payroll::HasPay(record) &&
+          (state.calculated ? payroll::PayInputsDiffer(record, state.last_calculated)
+                            : was_uncalculated || payroll::PayInputsDiffer(record, at_start));
+      if (keep_uncalculated && AskCalculateNow()) {
+        CalculateNow(record, state, context);
+        keep_uncalculated = false;
+        state.EntryStep = kStepCalculationBox;
+      }
+    }
   }
+  if (uncalculated != nullptr && state.EntryStep == kStepKeep) *uncalculated = keep_uncalculated;
   payroll::ClearEmployeeArea();
   ShowEmployee(record, true, context);
   const std::uint8_t regular = common::Colors().Regular();

@@ -36,6 +36,9 @@ struct EntryState {
   int EntryStep = kStepLeftBox;
   char text_mode = 'W';
   char number_mode = 'W';
+  // Whether F9 ran in this entry, and the record as it left the calculation.
+  bool calculated = false;
+  payroll::EmployeeRecord last_calculated{};
 };
 
 // Frame colours: light grey on black, white on black while a box is active.
@@ -69,7 +72,18 @@ void LeftBoxEntry(payroll::EmployeeRecord& record, EntryState& state,
 // until F10 or Esc in either; a negative net pay when the calculation box is
 // left brings help box 14 and one more visit to it. Ends with the employee
 // shown again and the key reminder lines cleared. True to keep the record.
-bool PayEntry(payroll::EmployeeRecord& record, const PayEntryContext& context);
+//
+// uncalculated, when given, says on the way in whether the employee's pay
+// was kept without its taxes before, and on the way out (when kept) whether
+// it still is: its hours or amounts changed after the last F9 of this entry,
+// or, with no F9, changed in this entry or were uncalculated before. Keeping
+// such an entry with F10 first asks "Calculate the taxes now? (Y/N)" on row
+// 25: Y calculates as F9 does and opens the calculation box; N keeps it.
+bool PayEntry(payroll::EmployeeRecord& record, const PayEntryContext& context,
+              bool* uncalculated = nullptr);
+
+// The question of an uncalculated entry's F10.
+inline constexpr char kCalculateNowQuestion[] = "Calculate the taxes now? (Y/N)";
 
 }  // namespace payroll_run
 

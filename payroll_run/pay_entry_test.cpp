@@ -18,9 +18,11 @@
 #include "common/store/store.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/uncalculated_pay.h"
 #include "payroll_run/calc_box.h"
 #include "payroll_run/entry_fields.h"
 #include "payroll_run/lookup.h"
+#include "payroll_run/uncalculated_check.h"
 #include "platform/console.h"
 
 namespace payroll_run {
@@ -84,7 +86,9 @@ class PayEntryTest : public testing::Test {
   }
   void TearDown() override {
     if (files_.data.fd >= 0) payroll::CloseEmployeeFiles(files_);
-    for (const char* extension : {".DAT", ".IXC", ".IXN"}) std::filesystem::remove(work_file_ + extension);
+    for (const char* extension : {".DAT", ".IXC", ".IXN", ".UNC"}) {
+      std::filesystem::remove(work_file_ + extension);
+    }
   }
 
   void MakeCompany(const std::vector<EmployeeRecord>& employees) {
@@ -319,7 +323,8 @@ TEST_F(PayEntryTest, FieldFourteenIsSkippedInBothDirectionsUnlessTheStateIsCalif
     // Up from field 1 wraps to 21; seven Ups reach 15, the eighth 14 or 13.
     std::vector<platform::Key> keys = Keys({"c", "e"});
     for (int i = 0; i < 8; ++i) keys.push_back(kKeyUp);
-    for (const platform::Key& key : Keys({"3", kKeyDown, "Y", kF10, "q"})) keys.push_back(key);
+    // F10 keeps the changed pay without F9: "n" to the question.
+    for (const platform::Key& key : Keys({"3", kKeyDown, "Y", kF10, "n", "q"})) keys.push_back(key);
     RecordingBackend& backend = RunEnter(keys);
     const EmployeeRecord stored = Stored(1);
     EXPECT_EQ(c.exemptions, stored.StateExemptions);
@@ -365,6 +370,7 @@ TEST_F(PayEntryTest, AValueNotAllowedBringsItsBoxAndTheFieldAgain) {
     MakeCompany({Hourly("00001", "ADAMS", 10)});
     std::vector<platform::Key> keys = Keys({"c", "e"});
     keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    keys.push_back(platform::KeyOf('n'));  // keep without calculating
     keys.push_back(platform::KeyOf('q'));
     RecordingBackend& backend = RunEnter(keys);
     EXPECT_EQ(c.box_reads, backend.ReadsShowing(c.box_line));
@@ -391,11 +397,11 @@ TEST_F(PayEntryTest, F3StoresTheCalculatorsNumberInTheField) {
   common::Colors().HelpBg = 1;
   // Overtime one hours: 2.5 * 3 from the calculator.
   RecordingBackend& backend = RunEnter(
-      Keys({"c", "e", kKeyDown, FunctionKey(3), "2.5*3=", kF10, kF10, "q"}));
+      Keys({"c", "e", kKeyDown, FunctionKey(3), "2.5*3=", kF10, kF10, "n", "q"}));
   EXPECT_DOUBLE_EQ(7.5, Stored(1).OvertimeOneHours.Current);
   EXPECT_EQ("Overtime One Hours Worked:     7.500", Text(backend.shown.back(), 5, 6, 36));
   // The calculator is drawn in the help colours.
-  ASSERT_EQ(13u, backend.shown.size());
+  ASSERT_EQ(14u, backend.shown.size());
   const platform::Screen& calculator = backend.shown[10];
   const std::size_t title = calculator.RowText(6).find(" Calculator ");
   ASSERT_NE(std::string::npos, title);
@@ -500,11 +506,11 @@ TEST_F(PayEntryTest, PayTypeNStartsOnDeductionSixAndACreditStampsTheDate) {
 TEST_F(PayEntryTest, F3InTheCalculationBoxFillsTheAmountAndF2DoesNothing) {
   MakeCompany({Hourly("00001", "ADAMS", 10)});
   RecordingBackend& backend = RunEnter(Keys({"c", "e", kKeyPgDn, kKeyDown, kKeyDown, kKeyDown, kKeyDown,
-                                             FunctionKey(3), "12.5", kF10, kF2, kF10, "q"}));
+                                             FunctionKey(3), "12.5", kF10, kF2, kF10, "n", "q"}));
   EXPECT_DOUBLE_EQ(12.5, Stored(1).CollectedTips.Current);
   EXPECT_EQ(0, backend.ReadsShowing("Press Any Key"));
   // At the read of F2 the line shows the number and the net pay has it.
-  const platform::Screen& after = backend.shown[backend.shown.size() - 3];
+  const platform::Screen& after = backend.shown[backend.shown.size() - 4];
   EXPECT_EQ("Collected Tips", Text(after, 50, 6, 14));
   EXPECT_NE(std::string::npos, Text(after, 65, 6, 9).find("12.50"));
   EXPECT_EQ("   412.50", Text(after, 65, 20, 9));
@@ -515,13 +521,83 @@ TEST_F(PayEntryTest, PgUpAndPgDnMoveBetweenTheBoxesKeepingWhatWasTyped) {
   // Hours 50 on the left; Regular shows 500.00 on the right; back left for
   // 60 hours, which the right side shows as 600.00 after PgDn.
   RecordingBackend& backend = RunEnter(
-      Keys({"c", "e", "50", kKeyPgDn, kKeyPgUp, "60", kKeyPgDn, kF10, "q"}));
-  ASSERT_EQ(11u, backend.shown.size());
+      Keys({"c", "e", "50", kKeyPgDn, kKeyPgUp, "60", kKeyPgDn, kF10, "n", "q"}));
+  ASSERT_EQ(12u, backend.shown.size());
   // Read while the cursor is in Regular, which edits left-aligned.
   EXPECT_EQ("500.00   ", Text(backend.shown[5], 65, 2, 9));
   EXPECT_EQ("600.00   ", Text(backend.shown[9], 65, 2, 9));
   EXPECT_DOUBLE_EQ(60, Stored(1).RegularHours.Current);
   EXPECT_DOUBLE_EQ(600, Stored(1).RegularPay.Current);
+}
+
+// --- Pay kept without its taxes ------------------------------------------
+
+TEST_F(PayEntryTest, KeepingPayThatWasNotCalculatedAsksAndListsTheEmployee) {
+  struct Case {
+    const char* name;
+    bool listed_before;
+    std::vector<platform::Key> keys;  // after "c", "e"
+    bool asked;
+    bool listed_after;
+    bool taxed;
+  };
+  const Case cases[] = {
+      {"F10 in the left box, N keeps it untaxed", false, Keys({"45", kF10, "n"}), true, true, false},
+      {"Y calculates and opens the box", false, Keys({"45", kF10, "y", kF10}), true, false, true},
+      {"changed after F9", false, Keys({kKeyPgDn, kF9, kKeyPgUp, "50", kF10, "n"}), true, true, true},
+      {"F9 then F10", false, Keys({kKeyPgDn, kF9, kF10}), false, false, true},
+      {"listed before, kept again unchanged", true, Keys({kKeyPgDn, kF10, "x", "n"}), true, true, false},
+      {"listed before, calculated now", true, Keys({kKeyPgDn, kF9, kF10}), false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmployeeRecord e = Hourly("00001", "ADAMS", 10);
+    e.RegularPay.Current = 400;  // as the left box computes it
+    MakeCompany({e});
+    payroll::ClearUncalculated(work_file_);
+    if (c.listed_before) ASSERT_EQ(0, payroll::MarkUncalculated(work_file_, "00001", true));
+    std::vector<platform::Key> keys = Keys({"c", "e"});
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    keys.push_back(platform::KeyOf('q'));
+    RecordingBackend& backend = RunEnter(keys);
+    EXPECT_EQ(c.asked, backend.ReadsShowing(kCalculateNowQuestion) > 0);
+    EXPECT_EQ(c.listed_after ? std::vector<std::string>{"00001"} : std::vector<std::string>{},
+              payroll::ReadUncalculated(work_file_));
+    const EmployeeRecord stored = Stored(1);
+    EXPECT_EQ(c.taxed, stored.FedTax.Current > 0.0);
+    EXPECT_EQ(c.taxed ? kWorkingDate : "00/00/00", stored.DateLastPaid.str());
+    payroll::CloseEmployeeFiles(files_);
+  }
+}
+
+TEST_F(PayEntryTest, AddAndPostAsksBeforePostingPayThatWasNotCalculated) {
+  MakeCompany({Hourly("00001", "ADAMS", 10), Hourly("00002", "BAKER", 10)});
+  // Nobody listed: no question. A code no longer on file is passed over.
+  platform::UseTestBackend();
+  EXPECT_TRUE(AskPostUncalculated(files_, work_file_));
+  ASSERT_EQ(0, payroll::MarkUncalculated(work_file_, "00009", true));
+  EXPECT_TRUE(AskPostUncalculated(files_, work_file_));
+
+  ASSERT_EQ(0, payroll::MarkUncalculated(work_file_, "00002", true));
+  EXPECT_EQ(std::vector<std::string>{"00002  BAKER, PAT"}, UncalculatedEmployees(files_, work_file_));
+  for (const char* answer : {"x\r n", "y"}) {
+    SCOPED_TRACE(answer);
+    platform::TestBackend& backend = platform::UseTestBackend();
+    backend.AddText(answer);
+    EXPECT_EQ(answer[0] == 'y', AskPostUncalculated(files_, work_file_));
+    EXPECT_EQ(0u, backend.keys_left());
+    EXPECT_EQ(1, backend.SoundCount(platform::SoundKind::kTone));
+    for (int row = 1; row <= 23; ++row) EXPECT_EQ(std::string(80, ' '), platform::TheScreen().RowText(row));
+  }
+  RecordingBackend& recording = *[] {
+    auto backend = std::make_unique<RecordingBackend>(Keys({"n"}));
+    RecordingBackend* ref = backend.get();
+    platform::InstallBackend(std::move(backend));
+    return ref;
+  }();
+  AskPostUncalculated(files_, work_file_);
+  EXPECT_EQ(1, recording.ReadsShowing("     00002  BAKER, PAT"));
+  EXPECT_EQ(1, recording.ReadsShowing("1 employee has pay that was not calculated: post anyway? (Y/N)"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "common/colors.h"
 #include "common/store/store.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/uncalculated_pay.h"
 #include "payroll_run/guarded_pass.h"
 #include "payroll_run/marker_file.h"
 #include "platform/console.h"
@@ -171,6 +172,10 @@ std::optional<PrepareSummary> PreparePeriod(std::string_view work_file,
     ++summary.employee_count;
   });
   pass.Finish(files.data);  // writes the MPD file
+  // A new period: no pay of it has been kept uncalculated yet.
+  if (const int error = payroll::ClearUncalculated(work_file)) {
+    platform::RuntimeError(error, std::string(work_file) + "." + payroll::kUncalculatedExtension);
+  }
   platform::ShowCursor(false);
   // The level's message stays long enough to be read.
   if (LevelMessage(summary.level) != nullptr) platform::Delay(kMessageShownMs);

@@ -14,6 +14,7 @@
 #include "common/store/store.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/uncalculated_pay.h"
 #include "platform/console.h"
 
 namespace payroll_run {
@@ -275,9 +276,12 @@ TEST_F(PrepareTest, TwoPreparationsInOneMonthClearOnlyThePeriod) {
   WriteMpd("03/28/91");
   PreparePeriod(work_file_, "04/04/91");
   std::vector<EmployeeRecord> before = ReadRecords();
+  // Pay kept uncalculated last period is forgotten with the period.
+  ASSERT_EQ(0, payroll::MarkUncalculated(work_file_, "00001", true));
   PreparePeriod(work_file_, "04/18/91");
   ExpectClearedExactly(Bytes(before[0]), ReadRecords()[0], ClearedBytes(kClearPeriod));
   EXPECT_EQ("04/18/91\r\n", MpdContents());
+  EXPECT_TRUE(payroll::ReadUncalculated(work_file_).empty());
 }
 
 TEST_F(PrepareTest, MissingEmployeeFilesChangeNothing) {
