@@ -9,6 +9,7 @@
 #include "common/colors.h"
 #include "common/date.h"
 #include "common/launch_code.h"
+#include "common/store/fatal.h"
 #include "common/workfile.h"
 #include "platform/console.h"
 #include "platform/os.h"
@@ -18,7 +19,10 @@ int main(int argc, char** argv) {
     std::cerr << "KBACKUP: cannot enter the folder KELB3_HOME names.\n";
     return 1;
   }
-  if (backup::IsBatchCommand(argc, argv)) return backup::RunBatch(argc, argv, std::cout, std::cerr);
+  if (backup::IsBatchCommand(argc, argv)) {
+    store::UseBatchFatalReport("KBACKUP");
+    return backup::RunBatch(argc, argv, std::cout, std::cerr);
+  }
   const char letter = backup::LaunchLetter(argc, argv);
   if (letter == 0) {
     std::cout << common::kLaunchRefusalLine << '\n';

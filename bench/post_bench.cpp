@@ -30,7 +30,7 @@
 #include "common/store/store.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
-#include "payroll_run/guarded_pass.h"
+#include "payroll_data/guarded_pass.h"
 #include "payroll_run/posting.h"
 #include "payroll_run/prepare.h"
 #include "platform/console.h"
@@ -106,7 +106,7 @@ void AddAndPost(const std::string& work_file, const std::string& date) {
   if (!payroll::OpenEmployeeFiles(files, work_file)) std::abort();
   // A fresh date each run, so the same-day question never waits for a key.
   if (payroll_run::AskAddAgain(work_file, date)) {
-    payroll_run::GuardedPass pass(work_file, payroll_run::PassKind::kPosting, date, files.data);
+    payroll::GuardedPass pass(work_file, payroll::PassKind::kPosting, date, files.data);
     payroll_run::PostPeriod(files.data);
     pass.Finish(files.data);
   }

@@ -24,7 +24,14 @@ function(kelb_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   if(test_sources AND KELB_TESTS)
     add_executable(${name}_test ${test_sources})
-    target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # Above the platform, tests get a main that fails a test on an
+    # unexpected fatal store error (tests/support/test_main.cpp).
+    if(name STREQUAL "platform")
+      set(test_main GTest::gtest_main)
+    else()
+      set(test_main kelb_test_main)
+    endif()
+    target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock ${test_main})
     set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests)

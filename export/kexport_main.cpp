@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/launch_code.h"
+#include "common/store/fatal.h"
 #include "export/kexport.h"
 #include "platform/console.h"
 #include "platform/os.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (kexport::IsBatchCommand(argc, argv)) {
+    store::UseBatchFatalReport("KEXPORT");
     return kexport::RunBatch(std::vector<std::string>(argv + 1, argv + argc), std::cerr);
   }
   if (!common::IsLaunchCode(argc, argv)) {

@@ -1,6 +1,6 @@
 #include "payroll_run/company_check.h"
 
-#include "payroll_run/guarded_pass.h"
+#include "payroll_data/guarded_pass.h"
 #include "platform/os.h"
 
 namespace payroll_run {
@@ -9,7 +9,7 @@ bool CheckCompanyFiles(std::string_view work_file, CompanyRecords& records,
                        const std::string& federal_directory) {
   // The data file is checked as it stands after an interrupted pass is put
   // back.
-  RecoverInterruptedPass(work_file);
+  payroll::RecoverInterruptedPass(work_file);
   return payroll::CheckCompanyFiles(work_file, federal_directory,
                                     {&records.federal, &records.employer});
 }

@@ -6,8 +6,8 @@
 #include "common/screen/text.h"
 #include "common/store/store.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/guarded_pass.h"
 #include "payroll_data/tax_tables.h"
-#include "payroll_run/guarded_pass.h"
 #include "payroll_run/lookup.h"
 #include "payroll_run/posting.h"
 #include "payroll_run/uncalculated_check.h"
@@ -30,7 +30,7 @@ struct OpenCompany {
 // it are closed again, so a later command can open them afresh.
 bool OpenCompanyFiles(OpenCompany& open, const std::string& work_file, CompanyRecords& records) {
   // Every command that opens the files meets an interrupted pass first.
-  RecoverInterruptedPass(work_file);
+  payroll::RecoverInterruptedPass(work_file);
   if (!payroll::OpenEmployeeFiles(open.employees, work_file)) return false;
   if (!payroll::OpenStateTable(open.state_file, work_file, records.state)) {
     payroll::CloseEmployeeFiles(open.employees);
@@ -58,7 +58,8 @@ std::optional<int> RunPosting(OpenCompany& open, const std::string& work_file,
   }
   // All or nothing: an interrupted posting is put back as a whole when the
   // files are next opened, and the ADD marker keeps the old date.
-  GuardedPass pass(work_file, PassKind::kPosting, working_date, open.employees.data);
+  payroll::GuardedPass pass(work_file, payroll::PassKind::kPosting, working_date,
+                            open.employees.data);
   const int employee_count = PostPeriod(open.employees.data);
   pass.Finish(open.employees.data);  // writes the ADD marker
   CloseCompanyFiles(open);

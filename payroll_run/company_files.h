@@ -11,7 +11,7 @@
 #include "payroll_run/company_check.h"
 // RecoverInterruptedPass, which every opening of the company files runs
 // first (the company file check, Prepare, and the commands here).
-#include "payroll_run/guarded_pass.h"
+#include "payroll_data/guarded_pass.h"
 
 namespace payroll_run {
 

@@ -1,4 +1,4 @@
-#include "payroll_run/guarded_pass.h"
+#include "payroll_data/guarded_pass.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -25,6 +25,9 @@ namespace payroll_run {
 namespace {
 
 namespace fs = std::filesystem;
+using payroll::GuardedPass;
+using payroll::PassKind;
+using payroll::RecoverInterruptedPass;
 
 constexpr char kDate[] = "04/05/91";
 

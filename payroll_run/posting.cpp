@@ -9,8 +9,8 @@
 
 #include "common/colors.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/marker_file.h"
 #include "payroll_run/calculation/round_to_cents.h"
-#include "payroll_run/marker_file.h"
 #include "platform/console.h"
 
 namespace payroll_run {
@@ -94,11 +94,12 @@ void WriteRegular(int column, int row, std::string_view text) {
 }  // namespace
 
 std::string AddMarkerFileName(std::string_view work_file) {
-  return MarkerFileName(work_file, kPostingMarkerExtension);
+  return payroll::MarkerFileName(work_file, payroll::kPostingMarkerExtension);
 }
 
 std::string ReadAddMarker(std::string_view work_file) {
-  return ReadMarkerLine(work_file, kPostingMarkerExtension, 8).value_or(kNoPostingDate);
+  return payroll::ReadMarkerLine(work_file, payroll::kPostingMarkerExtension, 8)
+      .value_or(kNoPostingDate);
 }
 
 bool AskAddAgain(std::string_view work_file, std::string_view working_date) {
@@ -151,7 +152,8 @@ std::string PostingSummaryLine(int employee_count, std::string_view working_date
 }
 
 void WriteAddMarker(std::string_view work_file, std::string_view working_date) {
-  WriteMarkerFile(work_file, kPostingMarkerExtension, {std::string(working_date)});
+  payroll::WriteMarkerFile(work_file, payroll::kPostingMarkerExtension,
+                           {std::string(working_date)});
 }
 
 }  // namespace payroll_run

@@ -5,9 +5,9 @@
 #include "common/colors.h"
 #include "common/store/store.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/guarded_pass.h"
+#include "payroll_data/marker_file.h"
 #include "payroll_data/uncalculated_pay.h"
-#include "payroll_run/guarded_pass.h"
-#include "payroll_run/marker_file.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -91,7 +91,7 @@ void ClearRowFrom(int column, int row) {
 }  // namespace
 
 std::string MpdFileName(std::string_view work_file) {
-  return MarkerFileName(work_file, kPrepareMarkerExtension);
+  return payroll::MarkerFileName(work_file, payroll::kPrepareMarkerExtension);
 }
 
 LastPrepare ParseLastPrepare(const std::optional<std::string>& first_line) {
@@ -108,7 +108,8 @@ LastPrepare ParseLastPrepare(const std::optional<std::string>& first_line) {
 
 LastPrepare ReadLastPrepare(std::string_view work_file) {
   // An existing but empty file reads as an empty first line.
-  return ParseLastPrepare(ReadMarkerLine(work_file, kPrepareMarkerExtension, std::string::npos));
+  return ParseLastPrepare(
+      payroll::ReadMarkerLine(work_file, payroll::kPrepareMarkerExtension, std::string::npos));
 }
 
 int LevelFor(std::string_view last_prepare_date, std::string_view working_date) {
@@ -155,7 +156,7 @@ void ClearForLevel(EmployeeRecord& record, int level) {
 
 std::optional<PrepareSummary> PreparePeriod(std::string_view work_file,
                                             std::string_view working_date) {
-  RecoverInterruptedPass(work_file);
+  payroll::RecoverInterruptedPass(work_file);
   payroll::EmployeeFiles files;
   if (!payroll::OpenEmployeeFiles(files, std::string(work_file))) {
     payroll::ReportEmployeeFilesMissing();
@@ -165,7 +166,7 @@ std::optional<PrepareSummary> PreparePeriod(std::string_view work_file,
   summary.level = ClearingLevel(work_file, working_date);
   // All or nothing: an interrupted preparation is put back as a whole when
   // the files are next opened, and the MPD file keeps the old date.
-  GuardedPass pass(work_file, PassKind::kPrepare, working_date, files.data);
+  payroll::GuardedPass pass(work_file, payroll::PassKind::kPrepare, working_date, files.data);
   payroll::ScanEmployees(files, [&](std::int32_t record_number, EmployeeRecord& record) {
     ClearForLevel(record, summary.level);
     store::PutRec(files.data, record_number, &record);

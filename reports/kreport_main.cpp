@@ -9,6 +9,7 @@
 
 #include "common/date.h"
 #include "common/launch_code.h"
+#include "common/store/fatal.h"
 #include "common/store/store.h"
 #include "payroll_data/tax_tables.h"
 #include "platform/console.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (reports::IsBatchCommand(args)) {
+    store::UseBatchFatalReport("KREPORT");
     reports::BatchRequest request;
     std::string error;
     if (!reports::ParseBatch(args, request, error)) {

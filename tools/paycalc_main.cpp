@@ -5,22 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "common/store/fatal.h"
 #include "common/store/store.h"
 #include "platform/console.h"
 #include "platform/os.h"
 #include "tools/paycalc.h"
-
-namespace {
-
-// The store would end with status 0; a run that died must not look sound.
-void ExitAfterFatal() {
-  std::cout.flush();
-  std::cerr << "paycalc: fatal store error " << store::StoreErrorCode
-            << " (details in RECSTORE.ERR)\n";
-  std::exit(payroll::kPaycalcFatal);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -32,6 +21,7 @@ int main(int argc, char** argv) {
   }
   platform::InstallBackend(platform::MakeBatchBackend());
   store::InitStore();
-  store::StoreErrorHook = ExitAfterFatal;
+  // A run that died must not look sound.
+  store::UseBatchFatalReport("paycalc", payroll::kPaycalcFatal);
   return payroll::RunPaycalc(*options, std::cout, std::cerr);
 }

@@ -35,12 +35,13 @@
 #include <string_view>
 #include <vector>
 
+#include "common/store/fatal.h"
 #include "common/store/index_check.h"
 #include "common/store/int_codec.h"
 #include "common/store/store.h"
 #include "platform/console.h"
-#include "tools/storetool_company.h"
 #include "platform/os.h"
+#include "tools/storetool_company.h"
 
 namespace {
 
@@ -174,15 +175,6 @@ int Dump(const std::string& name, int key_length) {
 // ---- apply ---------------------------------------------------------------
 
 constexpr int kExitFatal = 3;
-
-// The store would end the program with status 0 after a fatal error; a
-// script that died must not look like one that ran.
-void ExitAfterFatal() {
-  std::cout.flush();
-  std::cerr << "storetool: fatal store error " << store::StoreErrorCode
-            << " (details in RECSTORE.ERR)\n";
-  std::exit(kExitFatal);
-}
 
 // Splits a script line into words. A word in double quotes may hold blanks;
 // inside it \" \\ and \xNN stand for a quote, a backslash and any byte. A #
@@ -484,7 +476,8 @@ int Apply(const std::string& script_name) {
   }
   platform::InstallBackend(platform::MakeBatchBackend());
   store::InitStore();
-  store::StoreErrorHook = ExitAfterFatal;
+  // A script that died must not look like one that ran.
+  store::UseBatchFatalReport("storetool", kExitFatal);
   ScriptRunner runner;
   for (std::size_t i = 0; i < lines->size(); ++i) {
     std::vector<std::string> words;

@@ -145,10 +145,25 @@ void DrawBox(int code, const std::string& text, const std::string& status) {
   WriteClipped(screen, kWindowLeft + status_column - 1, kWindowTop + 3, status);
 }
 
-[[noreturn]] void Stop() {
-  platform::RestoreTerminal();
-  std::exit(0);
+struct FatalSettings {
+  bool batch = false;
+  std::string program;
+  int batch_status = 1;
+  FatalExit exit = nullptr;
+};
+
+FatalSettings& Settings() {
+  static FatalSettings settings;
+  return settings;
 }
+
+[[noreturn]] void Stop(int status) {
+  platform::RestoreTerminal();
+  if (Settings().exit != nullptr) Settings().exit(status);
+  std::exit(status);
+}
+
+[[noreturn]] void Stop() { Stop(Settings().batch ? Settings().batch_status : 0); }
 
 }  // namespace
 
@@ -157,10 +172,27 @@ void Fatal(std::int32_t record_number, std::string_view file_name) {
   if (state.in_error) Stop();  // a second error while the hook runs
 
   const int code = StoreErrorCode;
-  platform::Tone(220, 200);
   std::string text = StoreErrorText(code);
   if (!text.empty()) text = ": " + text;
 
+  if (Settings().batch) {
+    const bool reported = WriteReport(ReportLines(code, text, record_number, file_name));
+    std::string line = Settings().program + ": Error " + std::to_string(code) + text;
+    if (!file_name.empty()) {
+      line += " (" + std::string(file_name) + ", record " + std::to_string(record_number) + ")";
+    }
+    line += reported ? "; see RECSTORE.ERR\n" : "; could not create RECSTORE.ERR\n";
+    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    if (StoreErrorHook != nullptr) {
+      state.in_error = true;
+      StoreErrorHook();
+    }
+    Stop();
+  }
+
+  platform::Tone(220, 200);
   const bool reported = WriteReport(ReportLines(code, text, record_number, file_name));
   const std::string status = reported ? "See RECSTORE.ERR for more information"
                                       : "Could not create error file RECSTORE.ERR";
@@ -182,5 +214,13 @@ void Fatal(std::int32_t record_number, std::string_view file_name) {
   }
   Stop();
 }
+
+void UseBatchFatalReport(std::string_view program, int exit_status) {
+  Settings().batch = true;
+  Settings().program = std::string(program);
+  Settings().batch_status = exit_status;
+}
+
+void SetFatalExit(FatalExit exit) { Settings().exit = exit; }
 
 }  // namespace store

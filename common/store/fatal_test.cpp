@@ -1,7 +1,11 @@
 // Fatal store errors end the process, so each runs as a death test (or, for
 // the fuzz run, a forked child); the report, and the screen as a hook saw
 // it, are read back from the test's directory.
+#include "common/store/fatal.h"
+
 #include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,13 +18,10 @@
 #include <string>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
-#include "common/store/fatal.h"
 #include "common/store/store.h"
 #include "common/store/store_test_fixture.h"
 #include "platform/console.h"
+#include "tests/support/fatal_expected.h"
 
 namespace store {
 namespace {
@@ -391,6 +392,66 @@ TEST_F(FatalTest, HookThatFailsStopsAtOnceWithoutASecondReport) {
   EXPECT_EQ("Error 1005: Not enough memory to run this program", body[1]);
 }
 
+// A batch form has no screen to show the box on and no operator to press a
+// key: the report, one line on standard error and a failure status.
+TEST_F(FatalTest, BatchFormPrintsOneLineAndFails) {
+  MakeDataFile("C.DAT", 2);
+  EXPECT_EXIT(
+      {
+        UseBatchFatalReport("KREPORT");
+        StoreErrorHook = RecordScreenHook;
+        DataFile file;
+        OpenFile(file, "C.DAT", 20);
+        std::vector<std::uint8_t> buffer(20);
+        GetRec(file, 3, buffer.data());
+      },
+      ExitedWithCode(1),
+      "^KREPORT: Error 100: Disk read error \\(C\\.DAT, record 3\\); see RECSTORE\\.ERR\n$");
+  EXPECT_EQ((std::vector<std::string>{"", "Error 100: Disk read error", "", "File: C.DAT",
+                                      "Record: 3", "", kOccurred + "GetRec"}),
+            ReportBody());
+  const std::vector<std::string> hook = HookLines();
+  ASSERT_FALSE(hook.empty()) << "the hook still runs";
+  EXPECT_THAT(hook, testing::Contains("keys left 1")) << "no key read";
+  EXPECT_THAT(hook, testing::Not(testing::Contains(testing::HasSubstr("sound")))) << "no tone";
+  EXPECT_EQ(std::string(80, ' '), hook.at(2)) << "no box";
+}
+
+TEST_F(FatalTest, BatchFormSaysWhenTheReportCannotBeCreated) {
+  std::filesystem::create_directory("RECSTORE.ERR");
+  EXPECT_EXIT(
+      {
+        UseBatchFatalReport("paycalc", 3);
+        StoreErrorCode = 1006;
+        Fatal(0, "");
+      },
+      ExitedWithCode(3),
+      "^paycalc: Error 1006: File is damaged; could not create RECSTORE\\.ERR\n$");
+}
+
+// Outside a death test a fatal error must fail the test, not end it with
+// status 0 as the programs do (tests/support/test_main.cpp).
+TEST_F(FatalTest, UnexpectedFatalErrorFailsTheTest) {
+  std::fflush(nullptr);
+  for (const bool expected : {false, true}) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (expected) kelb_test::ExpectFatalErrors();
+      MakeDataFile("C.DAT", 1);
+      DataFile file;
+      OpenFile(file, "C.DAT", 20);
+      std::vector<std::uint8_t> buffer(20);
+      GetRec(file, 9, buffer.data());
+      _exit(5);  // not reached
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(expected ? 0 : kelb_test::kUnexpectedFatalStatus, WEXITSTATUS(status));
+  }
+}
+
 TEST_F(FatalTest, ErrorTextsCoverTheTableAndTheDamagedFileCode) {
   struct Case {
     int code;
@@ -638,6 +699,7 @@ TEST_F(FatalTest, RandomlyDamagedIndexesNeverCrashOrHang) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      kelb_test::ExpectFatalErrors();
       alarm(60);
       platform::UseTestBackend({platform::kKeyEnter});
       InitStore();

@@ -1,5 +1,5 @@
 // Marker files: text, one value a line, CR LF ended (readers also take LF).
-#include "payroll_run/marker_file.h"
+#include "payroll_data/marker_file.h"
 
 #include <unistd.h>
 
@@ -8,14 +8,14 @@
 #include "common/replace_file.h"
 #include "platform/os.h"
 
-namespace payroll_run {
+namespace payroll {
 
 std::string MarkerFileName(std::string_view work_file, std::string_view extension) {
   return std::string(work_file) + "." + std::string(extension);
 }
 
 std::optional<std::vector<std::string>> ReadMarkerLines(std::string_view work_file,
-                                                       std::string_view extension) {
+                                                        std::string_view extension) {
   return platform::ReadTextLines(platform::ResolveName(MarkerFileName(work_file, extension)));
 }
 
@@ -36,7 +36,8 @@ void WriteMarkerFile(std::string_view work_file, std::string_view extension,
   // lasts too.
   const int error = common::WriteFileReplacing(name, content);
   if (error != 0) platform::RuntimeError(error, name);
-  if (!platform::SyncDirectoryOf(name)) platform::RuntimeError(platform::PcErrorFromErrno(errno), name);
+  if (!platform::SyncDirectoryOf(name))
+    platform::RuntimeError(platform::PcErrorFromErrno(errno), name);
 }
 
 void RemoveMarkerFile(std::string_view work_file, std::string_view extension) {
@@ -45,7 +46,8 @@ void RemoveMarkerFile(std::string_view work_file, std::string_view extension) {
     if (errno == ENOENT) return;
     platform::RuntimeError(platform::PcErrorFromErrno(errno), name);
   }
-  if (!platform::SyncDirectoryOf(name)) platform::RuntimeError(platform::PcErrorFromErrno(errno), name);
+  if (!platform::SyncDirectoryOf(name))
+    platform::RuntimeError(platform::PcErrorFromErrno(errno), name);
 }
 
-}  // namespace payroll_run
+}  // namespace payroll

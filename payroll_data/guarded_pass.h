@@ -6,8 +6,8 @@
 // marker written, and the pass marker and copy removed. When the company
 // files are next opened, RecoverInterruptedPass puts an interrupted pass's
 // data file back.
-#ifndef PAYROLL_RUN_GUARDED_PASS_H_
-#define PAYROLL_RUN_GUARDED_PASS_H_
+#ifndef PAYROLL_DATA_GUARDED_PASS_H_
+#define PAYROLL_DATA_GUARDED_PASS_H_
 
 #include <optional>
 #include <string>
@@ -16,7 +16,7 @@
 #include "common/store/store.h"
 #include "platform/os.h"
 
-namespace payroll_run {
+namespace payroll {
 
 // W + ".PST", the pass marker (other programs, such as a backup, look for
 // it):
@@ -67,6 +67,6 @@ class GuardedPass {
 // Failures stop the module with the run-time error report.
 bool RecoverInterruptedPass(std::string_view work_file);
 
-}  // namespace payroll_run
+}  // namespace payroll
 
-#endif  // PAYROLL_RUN_GUARDED_PASS_H_
+#endif  // PAYROLL_DATA_GUARDED_PASS_H_

@@ -1,15 +1,15 @@
 // The company's one-line marker files that Prepare (W + ".MPD") and Add &
 // post (W + ".ADD") keep, and the pass marker W + ".PST": a name, a reader
 // of the first line and a writer that never leaves half a file.
-#ifndef PAYROLL_RUN_MARKER_FILE_H_
-#define PAYROLL_RUN_MARKER_FILE_H_
+#ifndef PAYROLL_DATA_MARKER_FILE_H_
+#define PAYROLL_DATA_MARKER_FILE_H_
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace payroll_run {
+namespace payroll {
 
 inline constexpr char kPrepareMarkerExtension[] = "MPD";
 inline constexpr char kPostingMarkerExtension[] = "ADD";
@@ -20,7 +20,7 @@ std::string MarkerFileName(std::string_view work_file, std::string_view extensio
 // The lines of a marker file; nullopt when it does not exist. A file that
 // exists but cannot be read stops the module with the run-time error report.
 std::optional<std::vector<std::string>> ReadMarkerLines(std::string_view work_file,
-                                                       std::string_view extension);
+                                                        std::string_view extension);
 // The first line, cut to `width` characters; nullopt when the file is
 // missing, "" when it is empty.
 std::optional<std::string> ReadMarkerLine(std::string_view work_file, std::string_view extension,
@@ -36,6 +36,6 @@ void WriteMarkerFile(std::string_view work_file, std::string_view extension,
 // than "not there" stops the module with the run-time error report.
 void RemoveMarkerFile(std::string_view work_file, std::string_view extension);
 
-}  // namespace payroll_run
+}  // namespace payroll
 
-#endif  // PAYROLL_RUN_MARKER_FILE_H_
+#endif  // PAYROLL_DATA_MARKER_FILE_H_

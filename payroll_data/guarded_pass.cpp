@@ -1,4 +1,4 @@
-#include "payroll_run/guarded_pass.h"
+#include "payroll_data/guarded_pass.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +10,10 @@
 #include "common/screen/text.h"
 #include "common/screen/window.h"
 #include "payroll_data/employee_files.h"
-#include "payroll_run/marker_file.h"
+#include "payroll_data/marker_file.h"
 #include "platform/console.h"
 
-namespace payroll_run {
+namespace payroll {
 namespace {
 
 constexpr char kPrepareName[] = "Prepare";
@@ -119,7 +119,8 @@ GuardedPass::GuardedPass(std::string_view work_file, PassKind kind, std::string_
   // Moving the file aside keeps its bytes where they already are on disk;
   // only what was written since its last sync has to reach the disk now.
   errno = 0;
-  if (::rename(data_path.c_str(), copy_path.c_str()) != 0) Abandon(work_file_, copy_path, data_path);
+  if (::rename(data_path.c_str(), copy_path.c_str()) != 0)
+    Abandon(work_file_, copy_path, data_path);
   if (!platform::SyncFile(copy_path) || !platform::SyncDirectoryOf(copy_path) ||
       !platform::CopyFileContents(copy_path, data_path)) {
     Abandon(work_file_, copy_path, data_path);
@@ -171,4 +172,4 @@ bool RecoverInterruptedPass(std::string_view work_file) {
   return true;
 }
 
-}  // namespace payroll_run
+}  // namespace payroll
