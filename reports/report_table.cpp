@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/output_files.h"
 #include "platform/console.h"
 
 namespace reports {
@@ -289,7 +290,8 @@ std::string CsvFileBody(const Table& table) {
       const Column& c = table.columns[i];
       if (!ShownInCsv(c)) continue;
       if (c.kind == CellKind::kText) {
-        out.push_back(is_totals ? (i == 0 ? "TOTAL" : "") : Cp437ToUtf8Line(TrimRight(row[i].text)));
+        out.push_back(is_totals ? (i == 0 ? "TOTAL" : "")
+                                : common::CsvSafeText(Cp437ToUtf8Line(TrimRight(row[i].text))));
       } else if (is_totals && !c.totalled) {
         out.push_back("");
       } else if (c.kind == CellKind::kMoney) {

@@ -136,5 +136,21 @@ TEST(ReportTable, CsvReadsBackWithQuotesAndCommasInNames) {
   EXPECT_EQ("", rows[4][rows[0].size() - 1]);  // no total of dates
 }
 
+TEST(ReportTable, CsvTextThatLooksLikeAFormulaGetsAnApostropheNumbersDoNot) {
+  Company company = testing::SmallCompany();
+  company.employees[1].LastName = "=SUM(A1)";
+  company.employees[1].FirstName = "+Bob";
+  company.employees[0].LastName = "@Zeta";
+  company.employees[0].FirstName = "-Ann";
+  const auto rows = ParseCsv(CsvFileBody(BuildTable(ReportKind::kRegister, company, Order::kCode)));
+  ASSERT_EQ(5u, rows.size());
+  EXPECT_EQ("'=SUM(A1)", rows[1][1]);
+  EXPECT_EQ("'+Bob", rows[1][2]);
+  EXPECT_EQ("'@Zeta", rows[2][1]);
+  EXPECT_EQ("'-Ann", rows[2][2]);
+  // Adams's 10.00 credit is a number and stays one.
+  EXPECT_NE(rows[1].end(), std::find(rows[1].begin(), rows[1].end(), "-10.00"));
+}
+
 }  // namespace
 }  // namespace reports
