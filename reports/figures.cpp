@@ -29,6 +29,10 @@ Thousandths ToThousandths(double hours) {
   return static_cast<Thousandths>(std::llround(hours * 1000.0));
 }
 
+TenThousandths ToTenThousandths(double rate) {
+  return static_cast<TenThousandths>(std::llround(rate * 10000.0));
+}
+
 double MemberOf(const PeriodTotals& totals, Span span) {
   switch (span) {
     case Span::kCurrent:

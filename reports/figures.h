@@ -16,11 +16,14 @@ namespace reports {
 
 using Cents = std::int64_t;
 using Thousandths = std::int64_t;
+using TenThousandths = std::int64_t;
 
 // An amount in dollars, rounded to cents as the calculation rounds.
 Cents ToCents(double dollars);
 // Hours to the thousandth.
 Thousandths ToThousandths(double hours);
+// Pay rates to the ten-thousandth, the four decimals a rate is kept with.
+TenThousandths ToTenThousandths(double rate);
 
 // Which member of the totals a report reads.
 enum class Span { kCurrent, kMonth, kQuarter, kYear };

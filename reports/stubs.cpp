@@ -90,9 +90,12 @@ Stub BuildStub(const Company& company, const EmployeeRecord& record) {
     auto hours_line = [&](const char* label, double hours, const std::string& rate) {
       left.push_back(HalfLine(label, FormatHours(ToThousandths(hours)), rate));
     };
-    hours_line("Regular", record.RegularHours.Current, Money(record.PayRate));
-    hours_line("Overtime one", record.OvertimeOneHours.Current, Money(record.OvertimeRateOne));
-    hours_line("Overtime two", record.OvertimeTwoHours.Current, Money(record.RateTwo));
+    hours_line("Regular", record.RegularHours.Current,
+               FormatRate(ToTenThousandths(record.PayRate)));
+    hours_line("Overtime one", record.OvertimeOneHours.Current,
+               FormatRate(ToTenThousandths(record.OvertimeRateOne)));
+    hours_line("Overtime two", record.OvertimeTwoHours.Current,
+               FormatRate(ToTenThousandths(record.RateTwo)));
     hours_line("Vacation", record.VacationHours.Current, "");
     left.push_back("");
     left.push_back(HalfLine("Taxes", "Current", "YTD"));

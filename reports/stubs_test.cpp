@@ -78,6 +78,7 @@ TEST(Stubs, FiguresOfAMillionAndMoreStayWholeWithABlankBetweenColumns) {
   testing::SetTotals(ann.BonusPay, -99999.99, 0, 0, -99999999.99);
   testing::SetTotals(ann.NetPay, 0, 0, 0, 999999999.99);
   ann.PayRate = 99999.99;
+  ann.OvertimeRateOne = 22.6875;  // a rate keeps its four decimals
   ann.RegularHours.Current = 999999.999;
   ann.DeductionsCurrent[0] = -999999.99;
   ann.DeductionsYTD[0] = -99999999.99;
@@ -90,7 +91,8 @@ TEST(Stubs, FiguresOfAMillionAndMoreStayWholeWithABlankBetweenColumns) {
       {"Federal", {"50,000.00", "1,300,000.00"}},
       {"Regular pay", {"999,999.99", "12,345,678.90"}},
       {"Bonus", {"-99,999.99", "-99,999,999.99"}},
-      {"Regular", {"999999.999", "99,999.99"}},
+      {"Regular", {"999999.999", "99999.9900"}},
+      {"Overtime one", {"0.000", "22.6875"}},
       {"Medical", {"-999,999.99", "-99,999,999.99"}},
       {"NET PAY", {"999,999,999.99"}},
   };
