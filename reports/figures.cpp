@@ -184,7 +184,8 @@ StateQuarter StateQuarterOf(const EmployeeRecord& record, const payroll::StateTa
   q.state_wages = WagesOf(record, Span::kQuarter);
   q.state_tax = ToCents(record.StateTax.QTD);
   q.sdi_tax = ToCents(record.SdiTax.QTD);
-  if (FlagIs(record.SdiExempt, 'N')) {
+  // As the calculation withholds it: only where the state has SDI.
+  if (FlagIs(state.HasSdi, 'Y') && FlagIs(record.SdiExempt, 'N')) {
     q.sdi_wages = CapQuarter(WagesOf(record, Span::kYear), q.state_wages, ToCents(state.SdiWageBase));
   }
   return q;

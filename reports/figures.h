@@ -106,7 +106,8 @@ FederalQuarter FederalQuarterOf(const payroll::EmployeeRecord& record,
                                 const payroll::FederalTaxTable& federal);
 
 // The state quarterly figures; SDI wages capped at the state table's SDI
-// wage base when SdiExempt is "N", 0 otherwise.
+// wage base when the state has SDI (HasSdi "Y") and SdiExempt is "N", 0
+// otherwise.
 struct StateQuarter {
   Cents state_wages = 0;
   Cents state_tax = 0;
