@@ -23,7 +23,7 @@ mode_t DefaultFileMode() {
 
 }  // namespace
 
-std::string MakeTempFileBeside(const std::string& path, int& error) {
+std::string MakeTempFileBeside(const std::string& path, int& error, FileAccess access) {
   std::vector<char> name(path.begin(), path.end());
   for (char c : std::string_view(".XXXXXX")) name.push_back(c);
   name.push_back('\0');
@@ -32,8 +32,8 @@ std::string MakeTempFileBeside(const std::string& path, int& error) {
     error = platform::PcErrorFromErrno(errno);
     return std::string();
   }
-  // mkstemp makes the file private; the files we replace are ordinary ones.
-  const bool ok = ::fchmod(fd, DefaultFileMode()) == 0;
+  // mkstemp makes the file private; most files we replace are ordinary ones.
+  const bool ok = ::fchmod(fd, access == FileAccess::kOwnerOnly ? 0600 : DefaultFileMode()) == 0;
   const int saved_errno = errno;
   ::close(fd);
   if (!ok) {
@@ -61,8 +61,9 @@ int CommitTempFile(const std::string& temp_path, const std::string& path) {
   return error;
 }
 
-std::string WriteTempFileBeside(const std::string& path, std::string_view bytes, int& error) {
-  const std::string temp_path = MakeTempFileBeside(path, error);
+std::string WriteTempFileBeside(const std::string& path, std::string_view bytes, int& error,
+                                FileAccess access) {
+  const std::string temp_path = MakeTempFileBeside(path, error, access);
   if (temp_path.empty()) return temp_path;
   const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -87,9 +88,9 @@ std::string WriteTempFileBeside(const std::string& path, std::string_view bytes,
   return temp_path;
 }
 
-int WriteFileReplacing(const std::string& path, std::string_view bytes) {
+int WriteFileReplacing(const std::string& path, std::string_view bytes, FileAccess access) {
   int error = 0;
-  const std::string temp_path = WriteTempFileBeside(path, bytes, error);
+  const std::string temp_path = WriteTempFileBeside(path, bytes, error, access);
   if (temp_path.empty()) return error;
   return CommitTempFile(temp_path, path);
 }

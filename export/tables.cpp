@@ -180,9 +180,9 @@ Table EmployeesTable(const std::vector<EmployeeRecord>& employees) {
     row.String("LastName", e.LastName);
     row.String("DateLastPaid", e.DateLastPaid);
     row.Integer("PayPeriods", e.PayPeriods);
-    row.Money("PayRate", e.PayRate);
-    row.Money("OvertimeRateOne", e.OvertimeRateOne);
-    row.Money("RateTwo", e.RateTwo);
+    row.Rate("PayRate", e.PayRate);
+    row.Rate("OvertimeRateOne", e.OvertimeRateOne);
+    row.Rate("RateTwo", e.RateTwo);
     row.String("PayType", e.PayType);
     row.String("FedMaritalStatus", e.FedMaritalStatus);
     row.String("StateMaritalStatus", e.StateMaritalStatus);
