@@ -474,6 +474,23 @@ TEST_F(PayEntryTest, ANegativeNetPayWarnsAndOpensTheBoxOnceMore) {
   EXPECT_DOUBLE_EQ(500, Stored(1).DeductionsCurrent[0]);
 }
 
+TEST_F(PayEntryTest, ADeductionTypedJustBeforeLeavingTheBoxCountsForTheWarning) {
+  // 5000 typed into deduction 6 and the box left at once, without moving
+  // the cursor: the net pay tested is 1,000.00 less 5,000.00.
+  for (const platform::Key& leave : {kF10, kKeyPgUp}) {
+    SCOPED_TRACE(leave.scan);
+    EmployeeRecord e = NewEmployee("00001", "A", "B", 'S');
+    e.PayRate = 1000;
+    MakeCompany({e});
+    RecordingBackend& backend =
+        RunEnter(Keys({"c", "e", kKeyPgDn, kKeyUp, "5000", leave, " ", kF10, "q"}));
+    EXPECT_EQ(1, backend.ReadsShowing("WARNING - WARNING - WARNING"));
+    EXPECT_DOUBLE_EQ(5000, Stored(1).DeductionsCurrent[5]);
+    EXPECT_DOUBLE_EQ(-4000, Stored(1).NetPay.Current);
+    payroll::CloseEmployeeFiles(files_);
+  }
+}
+
 TEST_F(PayEntryTest, PayTypeNStartsOnDeductionSixAndACreditStampsTheDate) {
   struct Case { const char* amount; const char* date; double net_pay; };
   const Case cases[] = {{"-500", kWorkingDate, 500}, {"500", "00/00/00", -500}};
