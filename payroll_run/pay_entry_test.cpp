@@ -373,6 +373,35 @@ TEST_F(PayEntryTest, AValueNotAllowedBringsItsBoxAndTheFieldAgain) {
   }
 }
 
+TEST_F(PayEntryTest, DigitsTypedIntoTheHoursNeverTakeThePointsPlace) {
+  // 40.000 hours at $10: Right, Right, 9 adds a whole digit (409 hours); on
+  // the point, and past four whole digits, a digit is refused with the tone.
+  struct Case {
+    std::vector<platform::Key> keys;
+    double hours;
+    int bells;
+  };
+  const Case cases[] = {
+      {Keys({platform::kKeyRight, platform::kKeyRight, "9"}), 409, 0},
+      {Keys({platform::kKeyEnd, platform::kKeyLeft, platform::kKeyLeft, platform::kKeyLeft,
+             platform::kKeyLeft, "9"}),
+       40, 1},
+      {Keys({"12345"}), 1234, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hours);
+    MakeCompany({Hourly("00001", "ADAMS", 10)});
+    std::vector<platform::Key> keys = Keys({"c", "e"});
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    for (const platform::Key& key : Keys({kKeyDown, kF10, "q"})) keys.push_back(key);
+    RecordingBackend& backend = RunEnter(keys);
+    EXPECT_DOUBLE_EQ(c.hours, Stored(1).RegularHours.Current);
+    EXPECT_DOUBLE_EQ(c.hours * 10, Stored(1).RegularPay.Current);
+    EXPECT_EQ(c.bells, backend.SoundCount(platform::SoundKind::kBell));
+    payroll::CloseEmployeeFiles(files_);
+  }
+}
+
 TEST_F(PayEntryTest, ThePayPeriodNameFollowsFieldEight) {
   MakeCompany({Hourly("00001", "ADAMS", 10)});
   std::vector<platform::Key> keys = Keys({"c", "e"});
@@ -523,7 +552,7 @@ TEST_F(PayEntryTest, F3InTheCalculationBoxFillsTheAmountAndF2DoesNothing) {
   // At the read of F2 the line shows the number and the net pay has it.
   const platform::Screen& after = backend.shown[backend.shown.size() - 3];
   EXPECT_EQ("Collected Tips", Text(after, 50, 6, 14));
-  EXPECT_NE(std::string::npos, Text(after, 65, 6, 9).find("12.50"));
+  EXPECT_EQ("12    .50", Text(after, 65, 6, 9));  // still in edit: the point stays put
   EXPECT_EQ("   412.50", Text(after, 65, 20, 9));
 }
 
@@ -534,9 +563,10 @@ TEST_F(PayEntryTest, PgUpAndPgDnMoveBetweenTheBoxesKeepingWhatWasTyped) {
   RecordingBackend& backend = RunEnter(
       Keys({"c", "e", "50", kKeyPgDn, kKeyPgUp, "60", kKeyPgDn, kF10, "q"}));
   ASSERT_EQ(11u, backend.shown.size());
-  // Read while the cursor is in Regular, which edits left-aligned.
-  EXPECT_EQ("500.00   ", Text(backend.shown[5], 65, 2, 9));
-  EXPECT_EQ("600.00   ", Text(backend.shown[9], 65, 2, 9));
+  // Read while the cursor is in Regular, which edits the whole part
+  // left-aligned before the point.
+  EXPECT_EQ("500   .00", Text(backend.shown[5], 65, 2, 9));
+  EXPECT_EQ("600   .00", Text(backend.shown[9], 65, 2, 9));
   EXPECT_DOUBLE_EQ(60, Stored(1).RegularHours.Current);
   EXPECT_DOUBLE_EQ(600, Stored(1).RegularPay.Current);
 }
