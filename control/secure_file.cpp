@@ -69,8 +69,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& content) {
 }
 
 bool CreateEmptyPrivateFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) return false;
+  // O_EXCL: an existing name, a planted link included, is never opened.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) return errno == EEXIST;
   return close(fd) == 0;
 }
 

@@ -233,8 +233,11 @@ bool EditForm(const Form& form, std::uint8_t* record, std::size_t first_page) {
       case platform::kScanF3:
         if (field.kind == FieldKind::kReal) {
           const screen::CalculatorResult result = screen::PopUpCalculator();
-          if (result.taken) {
-            store::EncodeReal(result.value, record + field.offset);
+          double fitted = 0;
+          if (result.taken && !screen::FitRealToMask(result.value, field.mask, fitted)) {
+            platform::ErrorTone();  // too wide for the field: never stored
+          } else if (result.taken) {
+            store::EncodeReal(fitted, record + field.offset);
             EditValue('W', field, record);
           }
         }

@@ -70,6 +70,17 @@ TEST_F(TableEditorTest, FederalEditorWritesTheRecordFieldByField) {
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(std::string(80, ' '), Row(row));
 }
 
+TEST_F(TableEditorTest, TheCalculatorsNumberIsKeptOnlyWhenTheFieldCanShowIt) {
+  // The Medicare rate ("###.####"): 2000 is too wide and refused with the
+  // tone; 1.234567 is kept as the field shows it.
+  const platform::Key kF3 = platform::FunctionKey(3);
+  platform::UseTestBackend(Keys({"\r", kF3, "2000", kF10, kF3, "1.234567", kF10, kF10}));
+  EditFederalTable(Context());
+  EXPECT_EQ(0u, Backend().keys_left());
+  EXPECT_EQ(1, Backend().SoundCount(platform::SoundKind::kTone));
+  EXPECT_NEAR(1.2346, ReadBack<payroll::FederalTaxTable>("KELB3.FTX").MedicareRate, 1e-9);
+}
+
 TEST_F(TableEditorTest, StateEditorKeepsBytesItDoesNotShow) {
   payroll::StateTaxTable before = payroll::DemoStateTable();
   std::memset(before.Reserved1.data(), 0x55, before.Reserved1.size());

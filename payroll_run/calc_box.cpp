@@ -53,8 +53,8 @@ int CalculationPass(EmployeeRecord& record, EntryState& state, bool is_display_p
   while (true) {
     DrawNetPay(record);
     const int row = field + 1;
-    const int key =
-        EditNumber(state.number_mode, kAmountColumn, row, AmountField(record, field), kAmountMask, cursor);
+    const int key = EditNumber(state.number_mode, kAmountColumn, row, AmountField(record, field),
+                               kAmountMask, cursor);
     if (key == platform::kScanF3 && TakeCalculatorResult(AmountField(record, field), kAmountMask)) {
       int draw_cursor = 0;
       EditNumber('W', kAmountColumn, row, AmountField(record, field), kAmountMask, draw_cursor);
@@ -72,6 +72,8 @@ int CalculationPass(EmployeeRecord& record, EntryState& state, bool is_display_p
       cursor = 0;
     } else if (key == platform::kScanF10 || key == platform::kScanEsc ||
                key == platform::kScanPgUp || key == platform::kScanPgDn) {
+      // The amount just typed counts: the driver tests this net pay.
+      DrawNetPay(record);
       return key;
     } else if (is_display_pass) {
       if (field == kAmountFieldCount) return key;

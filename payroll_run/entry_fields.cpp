@@ -169,15 +169,12 @@ bool TakeCalculatorResult(store::Real& field, std::string_view mask) {
   const screen::CalculatorResult result = screen::PopUpCalculator(
       {scheme.Help(), scheme.Help(), common::MakeAttr(scheme.HelpBg, scheme.HelpFg)});
   if (!result.taken) return false;
-  // The mask part after the prompt, e.g. "####.###" of "Hours: ####.###".
-  const std::size_t first = mask.find_first_of("#><&~");
-  const std::string shown = screen::FormatRealForMask(result.value, mask.substr(first));
-  if (shown.find('*') != std::string::npos) {
+  double fitted = 0;
+  if (!screen::FitRealToMask(result.value, mask, fitted)) {
     screen::ErrorTone();
     return false;
   }
-  // What the field shows is what is kept: no fractions of a cent behind it.
-  field = std::strtod(shown.c_str(), nullptr);
+  field = fitted;
   return true;
 }
 

@@ -379,6 +379,35 @@ TEST_F(PayEntryTest, AValueNotAllowedBringsItsBoxAndTheFieldAgain) {
   }
 }
 
+TEST_F(PayEntryTest, DigitsTypedIntoTheHoursNeverTakeThePointsPlace) {
+  // 40.000 hours at $10: Right, Right, 9 adds a whole digit (409 hours); on
+  // the point, and past four whole digits, a digit is refused with the tone.
+  struct Case {
+    std::vector<platform::Key> keys;
+    double hours;
+    int bells;
+  };
+  const Case cases[] = {
+      {Keys({platform::kKeyRight, platform::kKeyRight, "9"}), 409, 0},
+      {Keys({platform::kKeyEnd, platform::kKeyLeft, platform::kKeyLeft, platform::kKeyLeft,
+             platform::kKeyLeft, "9"}),
+       40, 1},
+      {Keys({"12345"}), 1234, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hours);
+    MakeCompany({Hourly("00001", "ADAMS", 10)});
+    std::vector<platform::Key> keys = Keys({"c", "e"});
+    keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+    for (const platform::Key& key : Keys({kKeyDown, kF10, "q"})) keys.push_back(key);
+    RecordingBackend& backend = RunEnter(keys);
+    EXPECT_DOUBLE_EQ(c.hours, Stored(1).RegularHours.Current);
+    EXPECT_DOUBLE_EQ(c.hours * 10, Stored(1).RegularPay.Current);
+    EXPECT_EQ(c.bells, backend.SoundCount(platform::SoundKind::kBell));
+    payroll::CloseEmployeeFiles(files_);
+  }
+}
+
 TEST_F(PayEntryTest, ThePayPeriodNameFollowsFieldEight) {
   MakeCompany({Hourly("00001", "ADAMS", 10)});
   std::vector<platform::Key> keys = Keys({"c", "e"});
@@ -480,6 +509,23 @@ TEST_F(PayEntryTest, ANegativeNetPayWarnsAndOpensTheBoxOnceMore) {
   EXPECT_DOUBLE_EQ(500, Stored(1).DeductionsCurrent[0]);
 }
 
+TEST_F(PayEntryTest, ADeductionTypedJustBeforeLeavingTheBoxCountsForTheWarning) {
+  // 5000 typed into deduction 6 and the box left at once, without moving
+  // the cursor: the net pay tested is 1,000.00 less 5,000.00.
+  for (const platform::Key& leave : {kF10, kKeyPgUp}) {
+    SCOPED_TRACE(leave.scan);
+    EmployeeRecord e = NewEmployee("00001", "A", "B", 'S');
+    e.PayRate = 1000;
+    MakeCompany({e});
+    RecordingBackend& backend =
+        RunEnter(Keys({"c", "e", kKeyPgDn, kKeyUp, "5000", leave, " ", kF10, "q"}));
+    EXPECT_EQ(1, backend.ReadsShowing("WARNING - WARNING - WARNING"));
+    EXPECT_DOUBLE_EQ(5000, Stored(1).DeductionsCurrent[5]);
+    EXPECT_DOUBLE_EQ(-4000, Stored(1).NetPay.Current);
+    payroll::CloseEmployeeFiles(files_);
+  }
+}
+
 TEST_F(PayEntryTest, PayTypeNStartsOnDeductionSixAndACreditStampsTheDate) {
   struct Case { const char* amount; const char* date; double net_pay; };
   const Case cases[] = {{"-500", kWorkingDate, 500}, {"500", "00/00/00", -500}};
@@ -512,7 +558,7 @@ TEST_F(PayEntryTest, F3InTheCalculationBoxFillsTheAmountAndF2DoesNothing) {
   // At the read of F2 the line shows the number and the net pay has it.
   const platform::Screen& after = backend.shown[backend.shown.size() - 4];
   EXPECT_EQ("Collected Tips", Text(after, 50, 6, 14));
-  EXPECT_NE(std::string::npos, Text(after, 65, 6, 9).find("12.50"));
+  EXPECT_EQ("12    .50", Text(after, 65, 6, 9));  // still in edit: the point stays put
   EXPECT_EQ("   412.50", Text(after, 65, 20, 9));
 }
 
@@ -523,9 +569,10 @@ TEST_F(PayEntryTest, PgUpAndPgDnMoveBetweenTheBoxesKeepingWhatWasTyped) {
   RecordingBackend& backend = RunEnter(
       Keys({"c", "e", "50", kKeyPgDn, kKeyPgUp, "60", kKeyPgDn, kF10, "n", "q"}));
   ASSERT_EQ(12u, backend.shown.size());
-  // Read while the cursor is in Regular, which edits left-aligned.
-  EXPECT_EQ("500.00   ", Text(backend.shown[5], 65, 2, 9));
-  EXPECT_EQ("600.00   ", Text(backend.shown[9], 65, 2, 9));
+  // Read while the cursor is in Regular, which edits the whole part
+  // left-aligned before the point.
+  EXPECT_EQ("500   .00", Text(backend.shown[5], 65, 2, 9));
+  EXPECT_EQ("600   .00", Text(backend.shown[9], 65, 2, 9));
   EXPECT_DOUBLE_EQ(60, Stored(1).RegularHours.Current);
   EXPECT_DOUBLE_EQ(600, Stored(1).RegularPay.Current);
 }

@@ -293,8 +293,13 @@ std::optional<std::vector<std::string>> ReadTextLines(const std::string& path) {
 }
 
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {
-  FilePtr file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
+  const int fd = CreateFileNoFollow(path);
+  if (fd < 0) return false;
+  FilePtr file(::fdopen(fd, "wb"));
+  if (!file) {
+    ::close(fd);
+    return false;
+  }
   for (const std::string& line : lines) {
     if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size() ||
         std::fwrite("\r\n", 1, 2, file.get()) != 2) {
@@ -346,6 +351,25 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
+int CreateFileNoFollow(const std::string& path, bool read_too, unsigned mode) {
+  const int access = (read_too ? O_RDWR : O_WRONLY) | O_CLOEXEC;
+  const int fd = ::open(path.c_str(), access | O_CREAT | O_TRUNC | O_NOFOLLOW, mode);
+  if (fd >= 0 || errno != ELOOP) return fd;
+  // A symbolic link at the name: the link goes, a new file takes its place
+  // (O_EXCL never follows a link, so one planted again in between fails).
+  if (::unlink(path.c_str()) != 0) return -1;
+  return ::open(path.c_str(), access | O_CREAT | O_EXCL, mode);
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view bytes) {
+  Descriptor file(CreateFileNoFollow(path));
+  if (file.fd < 0) return false;
+  if (!WriteAll(file.fd, bytes.data(), bytes.size())) return false;
+  const int fd = file.fd;
+  file.fd = -1;
+  return ::close(fd) == 0;
+}
+
 bool SyncFile(const std::string& path) {
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.fd < 0) return false;
@@ -363,8 +387,7 @@ bool CopyFileContents(const std::string& from, const std::string& to) {
   if (source.fd < 0) return false;
   struct stat info;
   if (::fstat(source.fd, &info) != 0) return false;
-  Descriptor target(
-      ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 07777));
+  Descriptor target(CreateFileNoFollow(to, false, info.st_mode & 07777));
   if (target.fd < 0) return false;
   // In the kernel first (no trip through user memory); file systems or
   // kernels that cannot do it get a plain read and write loop.

@@ -47,20 +47,31 @@ std::string ResolveName(std::string_view system_name);
 // bad handle 6, no memory 8); anything else gives 5.
 int PcErrorFromErrno(int errno_value);
 
+// Opens `path` for writing from its start (created, or cut to nothing) without
+// ever following a symbolic link at its name: a link there is removed and a
+// new file made in its place, so the file it pointed to is never touched.
+// New files get `mode` less the umask. Returns the descriptor (close-on-exec,
+// read and write when `read_too`), or -1 with errno set.
+int CreateFileNoFollow(const std::string& path, bool read_too = false, unsigned mode = 0666);
+
+// Writes `bytes` as the whole of `path` through CreateFileNoFollow. False
+// with errno set when it cannot be created or written.
+bool WriteWholeFile(const std::string& path, std::string_view bytes);
+
 // Small text files. Reading yields nullopt when the file cannot be opened;
 // lines are split on CR LF or LF, a last line without an end included.
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);
-// Writes lines each ended by CR LF, replacing the file. False when the file
-// cannot be created.
+// Writes lines each ended by CR LF, replacing the file (a link at its name is
+// replaced, never followed). False when the file cannot be created.
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
 
 // fsync of a file, and of the directory that holds `path` (so a created,
 // renamed or removed name lasts). False (errno set) on failure.
 bool SyncFile(const std::string& path);
 bool SyncDirectoryOf(const std::string& path);
-// Copies a file's bytes into a new file `to` (replaced if present) with the
-// same permission bits, in the kernel where it can. Not synced. False (errno
-// set) on failure; a part-written `to` may be left behind.
+// Copies a file's bytes into a new file `to` (replaced if present, a link at
+// its name never followed) with the same permission bits, in the kernel where it can. Not synced.
+// False (errno set) on failure; a part-written `to` may be left behind.
 bool CopyFileContents(const std::string& from, const std::string& to);
 
 // While one of these lives, SIGHUP, SIGTERM and SIGINT wait: a pass that must

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace platform {
@@ -98,6 +99,44 @@ TEST_F(OsFiles, WriteTextLinesEndsEveryLineWithCrLf) {
   ASSERT_TRUE(WriteTextLines("KELB3.FIL", {"B"}));  // replaces, never appends
   EXPECT_EQ("B\r\n", ReadBytes("KELB3.FIL"));
   EXPECT_FALSE(WriteTextLines("nodir/KELB3.FIL", {"x"}));
+}
+
+TEST_F(OsFiles, WritesReplaceALinkAtTheNameAndNeverTheFileItPointsTo) {
+  // A link planted in the data folder, to a file and to a name not yet
+  // there: every writer leaves the target alone and makes its own file.
+  WriteBytes("source", "copied");
+  struct Writer {
+    const char* name;
+    std::function<bool()> write;
+    const char* expected;
+  };
+  const Writer writers[] = {
+      {"WriteTextLines", [] { return WriteTextLines("KELB3.TDY", {"04/05/91"}); }, "04/05/91\r\n"},
+      {"WriteWholeFile", [] { return WriteWholeFile("KELB3.TDY", "report"); }, "report"},
+      {"CopyFileContents", [] { return CopyFileContents("source", "KELB3.TDY"); }, "copied"},
+      {"CreateFileNoFollow",
+       [] {
+         const int fd = CreateFileNoFollow("KELB3.TDY", true);
+         return fd >= 0 && ::write(fd, "rw", 2) == 2 && ::close(fd) == 0;
+       },
+       "rw"},
+  };
+  for (const Writer& writer : writers) {
+    for (const bool target_exists : {true, false}) {
+      SCOPED_TRACE(std::string(writer.name) + (target_exists ? " over a file" : " to nowhere"));
+      fs::remove("victim");
+      fs::remove("KELB3.TDY");
+      if (target_exists) WriteBytes("victim", "precious");
+      fs::create_symlink(root_ / "victim", "KELB3.TDY");
+      ASSERT_TRUE(writer.write());
+      EXPECT_FALSE(fs::is_symlink("KELB3.TDY"));
+      EXPECT_EQ(writer.expected, ReadBytes("KELB3.TDY"));
+      EXPECT_EQ(target_exists, fs::exists("victim"));
+      if (target_exists) {
+        EXPECT_EQ("precious", ReadBytes("victim"));
+      }
+    }
+  }
 }
 
 TEST_F(OsFiles, ReadTextLinesAcceptsCrLfLfAndAnOpenLastLine) {

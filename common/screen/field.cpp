@@ -32,6 +32,11 @@ struct Layout {
   std::vector<int> slot_offsets;  // offset in field of each input position
   std::vector<char> slot_masks;   // the mask character of each input position
   int decimals = -1;              // real fields: fixed decimals, -1 when free
+  // Real fields with fixed decimals: the input positions before the point
+  // (the whole part), and where the point sits in field. The point is fixed
+  // text, but the cursor stops on it: that is the end of the whole part.
+  int point = -1;
+  int point_offset = -1;
 };
 
 Layout MakeLayout(std::string_view mask, Kind kind) {
@@ -41,35 +46,62 @@ Layout MakeLayout(std::string_view mask, Kind kind) {
   layout.prompt = mask.substr(0, first);
   layout.field = mask.substr(first);
   if (layout.field.empty()) return layout;
-  if (kind == Kind::kText) {
-    for (std::size_t i = 0; i < layout.field.size(); ++i) {
+  auto take_input_positions = [&](std::size_t end) {
+    for (std::size_t i = 0; i < end; ++i) {
       if (IsInputChar(layout.field[i])) {
         layout.slot_offsets.push_back(static_cast<int>(i));
-        layout.slot_masks.push_back(layout.field[i]);
+        layout.slot_masks.push_back(kind == Kind::kText ? layout.field[i] : '#');
       }
     }
+  };
+  if (kind == Kind::kText) {
+    take_input_positions(layout.field.size());
     return layout;
   }
-  // A number is typed as one string over everything from the first to the
-  // last input character, the decimal point of "######.##" included.
   std::size_t last = layout.field.size() - 1;
   while (!IsInputChar(layout.field[last])) --last;
-  int points = 0;
-  int after_point = 0;
+  const std::string_view span = layout.field.substr(0, last + 1);
+  const std::size_t point = span.find('.');
+  if (kind == Kind::kReal && point != std::string_view::npos &&
+      span.find('.', point + 1) == std::string_view::npos) {
+    // "######.##": digits go into the "#" positions on either side of a
+    // point that stays where it is.
+    take_input_positions(span.size());
+    layout.point_offset = static_cast<int>(point);
+    layout.point = static_cast<int>(
+        std::count_if(span.begin(), span.begin() + static_cast<long>(point), IsInputChar));
+    layout.decimals = static_cast<int>(layout.slot_offsets.size()) - layout.point;
+    return layout;
+  }
+  // Otherwise a number is typed as one string over everything from the
+  // first to the last input character.
   for (std::size_t i = 0; i <= last; ++i) {
     layout.slot_offsets.push_back(static_cast<int>(i));
     layout.slot_masks.push_back('#');
-    if (layout.field[i] == '.') {
-      ++points;
-    } else if (points == 1 && IsInputChar(layout.field[i])) {
-      ++after_point;
-    }
   }
-  if (kind == Kind::kReal && points == 1) layout.decimals = after_point;
   return layout;
 }
 
 int SlotCount(const Layout& layout) { return static_cast<int>(layout.slot_offsets.size()); }
+
+// A number's width: from the first to the last input character.
+int SpanWidth(const Layout& layout) {
+  return layout.slot_offsets.empty() ? 0 : layout.slot_offsets.back() + 1;
+}
+
+bool HasFixedPoint(const Layout& layout) { return layout.point >= 0; }
+
+// The characters of a number laid out over the span that fall on input
+// positions: what DrawField shows.
+std::string SlotsOf(const Layout& layout, const std::string& span_text) {
+  std::string slots;
+  for (const int offset : layout.slot_offsets) {
+    slots.push_back(static_cast<std::size_t>(offset) < span_text.size()
+                        ? span_text[static_cast<std::size_t>(offset)]
+                        : ' ');
+  }
+  return slots;
+}
 
 // Rounds half away from zero. The nudge keeps a typed 1.005 from rounding
 // down because its binary value lies a hair below the half.
@@ -93,7 +125,7 @@ std::string RightAlign(const std::string& text, int width) {
 }
 
 std::string FormatReal(double value, const Layout& layout) {
-  const int width = SlotCount(layout);
+  const int width = SpanWidth(layout);
   if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(width), '*');
   if (layout.decimals >= 0) return RightAlign(FormatFixed(value, layout.decimals), width);
   // No fixed decimals: as few as show the value, as many as fit.
@@ -190,10 +222,44 @@ void DrawField(int column, int row, const Layout& layout, std::string_view shown
   WriteAt(field_column, row, text, entered_attr);
 }
 
-int SlotColumn(int column, const Layout& layout, int slot) {
+// Cursor positions: one per input position and one past the last; in a
+// field with a fixed point also one on the point, between the whole part
+// and the decimals.
+int PositionCount(const Layout& layout) {
+  return SlotCount(layout) + (HasFixedPoint(layout) ? 1 : 0);
+}
+
+// The input position at a cursor position; -1 on the point and past the end.
+int SlotAt(const Layout& layout, int pos) {
+  if (HasFixedPoint(layout)) {
+    if (pos == layout.point) return -1;
+    if (pos > layout.point) --pos;
+  }
+  return pos < SlotCount(layout) ? pos : -1;
+}
+
+int PositionOf(const Layout& layout, int slot) {
+  return HasFixedPoint(layout) && slot >= layout.point ? slot + 1 : slot;
+}
+
+// The input positions [first, last) that edit together: the whole part or
+// the decimals of a fixed point, otherwise the whole field. Inserting and
+// deleting shift characters only inside them, so the point never moves.
+struct Part {
+  int first;
+  int last;
+};
+Part PartOf(const Layout& layout, int slot) {
+  if (!HasFixedPoint(layout)) return {0, SlotCount(layout)};
+  return slot < layout.point ? Part{0, layout.point} : Part{layout.point, SlotCount(layout)};
+}
+
+int PositionColumn(int column, const Layout& layout, int pos) {
   const int field_column = column + static_cast<int>(layout.prompt.size());
   if (SlotCount(layout) == 0) return field_column;
-  if (slot >= SlotCount(layout)) return field_column + layout.slot_offsets.back() + 1;
+  if (HasFixedPoint(layout) && pos == layout.point) return field_column + layout.point_offset;
+  const int slot = SlotAt(layout, pos);
+  if (slot < 0) return field_column + layout.slot_offsets.back() + 1;
   return field_column + layout.slot_offsets[static_cast<std::size_t>(slot)];
 }
 
@@ -225,13 +291,22 @@ EditResult EditBuffer(char mode, int column, int row, const Layout& layout, Kind
                       std::uint8_t regular_attr, std::uint8_t entered_attr, int& cursor_pos,
                       std::string buffer) {
   const int slots = SlotCount(layout);
+  const int positions = PositionCount(layout);
+  const bool fixed_point = HasFixedPoint(layout);
   EditResult result;
   bool replace_pending = mode == 'L' || mode == 'C';
-  int pos = std::clamp(cursor_pos, 0, slots);
+  int pos = std::clamp(cursor_pos, 0, positions);
+  // Removes the character at `slot`, closing up its part.
+  auto erase_slot = [&](int slot) {
+    const Part part = PartOf(layout, slot);
+    buffer.erase(static_cast<std::size_t>(slot), 1);
+    buffer.insert(static_cast<std::size_t>(part.last - 1), 1, ' ');
+    result.changed = true;
+  };
   ShowCursor();
   for (;;) {
     DrawField(column, row, layout, buffer, regular_attr, entered_attr);
-    GotoXY(SlotColumn(column, layout, pos), row);
+    GotoXY(PositionColumn(column, layout, pos), row);
     const platform::Key key = ReadKey();
     const bool editing_key = key.ch < 32 || key.ch == 127;
     if (editing_key && mode == 'L') {
@@ -246,10 +321,28 @@ EditResult EditBuffer(char mode, int column, int row, const Layout& layout, Kind
       }
     }
     if (IsTypedCharacter(key)) {
-      int target = replace_pending ? 0 : pos;
+      const int target = replace_pending ? 0 : pos;
       std::uint8_t ch = key.ch;
-      if (target >= slots ||
-          !AcceptCharacter(layout.slot_masks[static_cast<std::size_t>(target)], kind, ch)) {
+      if (fixed_point && ch == '.') {
+        // The point is where the mask puts it: typing it moves to the decimals.
+        if (target > layout.point) {
+          platform::Bell();
+          continue;
+        }
+        if (replace_pending) {
+          buffer.assign(static_cast<std::size_t>(slots), ' ');
+          replace_pending = false;
+          result.changed = true;
+        }
+        pos = layout.point + 1;
+        continue;
+      }
+      const int slot = SlotAt(layout, target);
+      // No input position here (the point, or past the end): the number
+      // would be too wide for its mask.
+      if (slot < 0 ||
+          !AcceptCharacter(layout.slot_masks[static_cast<std::size_t>(slot)], kind, ch) ||
+          (fixed_point && !std::isdigit(ch) && slot >= layout.point)) {
         platform::Bell();
         continue;
       }
@@ -257,13 +350,15 @@ EditResult EditBuffer(char mode, int column, int row, const Layout& layout, Kind
         buffer.assign(static_cast<std::size_t>(slots), ' ');
         replace_pending = false;
       }
-      const std::size_t at = static_cast<std::size_t>(target);
+      const std::size_t at = static_cast<std::size_t>(slot);
       if (InsertFlag()) {
-        if (buffer.back() != ' ') {  // a full field: inserting would push a character out
+        const Part part = PartOf(layout, slot);
+        // A full part: inserting would push a character out.
+        if (buffer[static_cast<std::size_t>(part.last - 1)] != ' ') {
           platform::Bell();
           continue;
         }
-        buffer.pop_back();
+        buffer.erase(static_cast<std::size_t>(part.last - 1), 1);
         buffer.insert(at, 1, static_cast<char>(ch));
       } else {
         buffer[at] = static_cast<char>(ch);
@@ -277,33 +372,33 @@ EditResult EditBuffer(char mode, int column, int row, const Layout& layout, Kind
         if (pos > 0) --pos;
         continue;
       case platform::kScanRight:
-        if (pos < slots) ++pos;
+        if (pos < positions) ++pos;
         continue;
       case platform::kScanHome:
         pos = 0;
         continue;
       case platform::kScanEnd: {
         const std::size_t last = buffer.find_last_not_of(' ');
-        pos = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
+        pos = last == std::string::npos ? 0 : PositionOf(layout, static_cast<int>(last)) + 1;
         continue;
       }
       case platform::kScanBackspace:
         if (pos > 0) {
-          buffer.erase(static_cast<std::size_t>(pos - 1), 1);
-          buffer.push_back(' ');
           --pos;
-          result.changed = true;
+          const int slot = SlotAt(layout, pos);
+          if (slot >= 0) erase_slot(slot);  // on the point it only moves
         }
         continue;
-      case platform::kScanDel:
-        if (pos < slots) {
-          buffer.erase(static_cast<std::size_t>(pos), 1);
-          buffer.push_back(' ');
-          result.changed = true;
-        }
+      case platform::kScanDel: {
+        const int slot = SlotAt(layout, pos);
+        if (slot >= 0) erase_slot(slot);
         continue;
+      }
       case platform::kScanCtrlEnd:
-        for (int i = pos; i < slots; ++i) buffer[static_cast<std::size_t>(i)] = ' ';
+        for (int p = pos; p < positions; ++p) {
+          const int slot = SlotAt(layout, p);
+          if (slot >= 0) buffer[static_cast<std::size_t>(slot)] = ' ';
+        }
         result.changed = true;
         continue;
       case platform::kScanIns:
@@ -332,6 +427,37 @@ std::string EditableNumber(const std::string& shown, int slots) {
   return FitText(Trim(shown), slots);
 }
 
+// A real as it is edited. With a fixed point the whole part is left-aligned
+// before the point and the decimals follow it; a number too wide to show
+// stays asterisks, which never read as a number.
+std::string EditableReal(const std::string& formatted, const Layout& layout) {
+  const int slots = SlotCount(layout);
+  if (!HasFixedPoint(layout)) return EditableNumber(formatted, slots);
+  if (formatted.find('*') != std::string::npos)
+    return std::string(static_cast<std::size_t>(slots), '*');
+  const std::string number = Trim(formatted);
+  const std::size_t point = number.find('.');
+  const std::string whole = number.substr(0, point);
+  const std::string decimals = point == std::string::npos ? "" : number.substr(point + 1);
+  return FitText(whole, layout.point) + FitText(decimals, slots - layout.point);
+}
+
+// What was typed, read as a number: the whole part and the decimals of a
+// fixed point joined by it. A blank field reads as 0.
+bool ParseEditedReal(const std::string& buffer, const Layout& layout, double& value) {
+  if (!HasFixedPoint(layout)) return ParseReal(buffer, value);
+  const std::string whole =
+      Trim(std::string_view(buffer).substr(0, static_cast<std::size_t>(layout.point)));
+  std::string decimals = buffer.substr(static_cast<std::size_t>(layout.point));
+  decimals.erase(decimals.find_last_not_of(' ') + 1);
+  if (whole.empty() && decimals.empty()) {
+    value = 0;
+    return true;
+  }
+  if (whole.find(' ') != std::string::npos || decimals.find(' ') != std::string::npos) return false;
+  return ParseReal(whole + "." + decimals, value);
+}
+
 }  // namespace
 
 void EditField(char mode, int column, int row, int message_row, std::uint8_t regular_attr,
@@ -357,27 +483,32 @@ void EditField(char mode, int column, int row, int message_row, std::uint8_t reg
                std::string_view mask) {
   const Layout layout = MakeLayout(mask, Kind::kReal);
   const int slots = SlotCount(layout);
+  auto shown = [&] { return SlotsOf(layout, FormatReal(value, layout)); };
   if (mode == 'W' || slots == 0) {
-    DrawField(column, row, layout, FormatReal(value, layout), regular_attr, entered_attr);
+    DrawField(column, row, layout, shown(), regular_attr, entered_attr);
     last_key = 0;
     return;
   }
-  std::string buffer = EditableNumber(FormatReal(value, layout), slots);
+  std::string buffer = EditableReal(FormatReal(value, layout), layout);
   for (;;) {
     EditResult result = EditBuffer(mode, column, row, layout, Kind::kReal, regular_attr,
                                    entered_attr, cursor_pos, buffer);
     last_key = result.last_key;
     if (!result.changed) break;
     double parsed = 0;
-    if (ParseReal(result.buffer, parsed)) {
-      value = layout.decimals >= 0 ? RoundToDecimals(parsed, layout.decimals) : parsed;
-      break;
+    if (ParseEditedReal(result.buffer, layout, parsed)) {
+      if (layout.decimals >= 0) parsed = RoundToDecimals(parsed, layout.decimals);
+      // Never keep a number the field cannot show.
+      if (FormatReal(parsed, layout).find('*') == std::string::npos) {
+        value = parsed;
+        break;
+      }
     }
     ShowOutOfRange(message_row, regular_attr);
     buffer = result.buffer;
     mode = 'R';  // the operator mends what was typed
   }
-  DrawField(column, row, layout, FormatReal(value, layout), regular_attr, entered_attr);
+  DrawField(column, row, layout, shown(), regular_attr, entered_attr);
 }
 
 void EditField(char mode, int column, int row, int message_row, std::uint8_t regular_attr,
@@ -414,6 +545,16 @@ void SetInsertMode(bool insert) { InsertFlag() = insert; }
 
 std::string FormatRealForMask(double value, std::string_view mask) {
   return FormatReal(value, MakeLayout(mask, Kind::kReal));
+}
+
+bool FitRealToMask(double value, std::string_view mask, double& fitted) {
+  const Layout layout = MakeLayout(mask, Kind::kReal);
+  if (SlotCount(layout) == 0) return false;
+  const std::string shown = FormatReal(value, layout);
+  if (shown.find('*') != std::string::npos) return false;
+  // What the field shows is what is kept: nothing behind the last decimal.
+  fitted = std::strtod(shown.c_str(), nullptr);
+  return true;
 }
 
 }  // namespace screen

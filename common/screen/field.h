@@ -20,9 +20,16 @@ namespace screen {
 //   ~  a hexadecimal digit
 // Other characters after the first input character are fixed text that the
 // cursor skips; a text value holds only the input positions ("&&/&&/&&"
-// edits a six-character value). In a real field a "." between "#" positions
-// fixes the decimals: "######.##" shows 2 decimals right-aligned in 9
-// positions, and the whole "######.##" is typed as one number.
+// edits a six-character value). In a real field one "." among the "#"
+// positions fixes the decimals: "######.##" shows 2 decimals right-aligned
+// in 9 positions. The point stays where the mask puts it: while the field is
+// edited the whole part stands left-aligned before it and the decimals after
+// it, digits (and a "-" in the whole part) go only into "#" positions,
+// typing "." moves to the decimals, and the cursor stops on the point at the
+// end of the whole part. A digit that has no position left there, or past
+// the last decimal, is refused with the bell: a number too wide for its
+// mask is never typed. A real field without a point, and an integer field,
+// take the number as one string over its positions.
 //
 // Modes:
 //   'W'  shows prompt and value only; no key is read, last_key is 0.
@@ -38,8 +45,9 @@ namespace screen {
 // Tab 15). A typed character that the mask refuses sounds the bell.
 //
 // cursor_pos: 0-based input position where editing starts (clamped to the
-// field); on return, where the cursor was when the field was left. The
-// cursor is shown while editing and hidden afterwards.
+// field; in a real field with a fixed point the point counts as one); on
+// return, where the cursor was when the field was left. The cursor is shown
+// while editing and hidden afterwards.
 //
 // Values: a text value comes back padded with blanks to the number of input
 // positions when it was changed, unchanged otherwise. A real or integer
@@ -47,7 +55,8 @@ namespace screen {
 // the field's decimals. An integer outside -32768..32767 (or a number that
 // does not read as one) shows "Out Of Range" at column 1 of message_row for
 // half a second and the field is edited again (message_row 0: no message,
-// just the bell). A blank number reads as 0.
+// just the bell); so does a real that does not read as a number. A blank
+// number reads as 0.
 void EditField(char mode, int column, int row, int message_row, std::uint8_t regular_attr,
                std::uint8_t entered_attr, int& last_key, int& cursor_pos, std::string& value,
                std::string_view mask);
@@ -66,6 +75,11 @@ void SetInsertMode(bool insert);
 // How a real is shown in a field of the given mask ("######.##" and 12.5 ->
 // "    12.50"); too wide a number shows as "*" in every position.
 std::string FormatRealForMask(double value, std::string_view mask);
+
+// A number from outside the field (the calculator's) made fit for a real
+// field's mask, prompt included: rounded to its decimals into `fitted`;
+// false when the field cannot show it, which must then not be stored.
+bool FitRealToMask(double value, std::string_view mask, double& fitted);
 
 }  // namespace screen
 

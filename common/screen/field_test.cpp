@@ -267,18 +267,39 @@ TEST(EditField, RealFields) {
     double start;
     std::vector<Key> keys;
     double expected;
+    int bells;
   };
   const Case cases[] = {
-      {'L', 40, Keys({"37.5", kKeyEnter}), 37.5},
-      {'L', 40, Keys({kKeyEnd, "5", kKeyEnter}), 40.001},  // "40.0005" typed, 3 decimals
-      {'L', 1.23456, Keys({kKeyEnter}), 1.23456},             // untouched keeps every bit
-      {'L', 0, Keys({"-500", kKeyEnter}), -500},
-      {'L', 3, Keys({"12.3456", kKeyEnter}), 12.346},
-      {'R', 12.5, Keys({kKeyCtrlEnd, kKeyEnter}), 0},  // blank reads as 0
+      {'L', 40, Keys({"37.5", kKeyEnter}), 37.5, 0},
+      {'L', 1.23456, Keys({kKeyEnter}), 1.23456, 0},  // untouched keeps every bit
+      {'L', 0, Keys({"-500", kKeyEnter}), -500, 0},
+      {'L', 40, Keys({".5", kKeyEnter}), 0.5, 0},
+      {'R', 12.5, Keys({kKeyCtrlEnd, kKeyEnter}), 0, 0},  // blank reads as 0
+      // "40  .000" as edited: the cursor after "40" puts a digit before the
+      // point, never over it.
+      {'L', 40, Keys({kKeyRight, kKeyRight, "9", kKeyEnter}), 409, 0},
+      {'L', 40, Keys({kKeyRight, kKeyRight, kKeyRight, kKeyRight, "9", kKeyEnter}), 40, 1},
+      // Too wide for "####.###": the fifth whole digit and the fourth
+      // decimal are refused with the tone.
+      {'L', 40, Keys({"12345", kKeyEnter}), 1234, 1},
+      {'L', 3, Keys({"12.3456", kKeyEnter}), 12.345, 1},
+      {'L', 40, Keys({kKeyEnd, "5", kKeyEnter}), 40, 1},
+      // A second point, or a minus among the decimals, is refused.
+      {'L', 0, Keys({"1.2.3", kKeyEnter}), 1.23, 1},
+      {'L', 0, Keys({"1.-5", kKeyEnter}), 1.5, 1},
+      // Deleting and inserting shift characters on their side of the point.
+      {'L', 40.5,
+       Keys({kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyBackspace, kKeyBackspace,
+             kKeyBackspace, kKeyBackspace, kKeyEnter}),
+       4.5, 0},
+      {'L', 40.5, Keys({kKeyHome, kKeyDel, kKeyDel, kKeyEnter}), 0.5, 0},
+      {'L', 1234.5, Keys({kKeyIns, kKeyHome, "9", kKeyIns, kKeyEnter}), 1234.5, 1},
+      {'L', 12.5, Keys({kKeyIns, kKeyHome, "9", kKeyIns, kKeyEnter}), 912.5, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    platform::UseTestBackend(c.keys);
+    platform::TestBackend& backend = platform::UseTestBackend(c.keys);
+    SetInsertMode(false);
     int last_key = 0;
     int cursor_pos = 0;
     double value = c.start;
@@ -286,18 +307,51 @@ TEST(EditField, RealFields) {
               "Regular Hours Worked:       ####.###");
     EXPECT_DOUBLE_EQ(c.expected, value);
     EXPECT_EQ(28, last_key);
+    EXPECT_EQ(c.bells, backend.SoundCount(platform::SoundKind::kBell));
+    EXPECT_EQ('.', RowUtf8(5, 37, 1)[0]);  // the point where the mask has it
   }
 }
 
+TEST(EditField, RealsEditWithThePointFixed) {
+  // While the field is edited: the whole part left-aligned before the
+  // point, the cursor stopping on the point at the end of the whole part.
+  struct RecordingCursor : platform::TestBackend {
+    using TestBackend::TestBackend;
+    Key ReadKey(const platform::Screen& screen) override {
+      fields.push_back(screen.RowText(3).substr(6, 9));
+      columns.push_back(screen.cursor_column);
+      return TestBackend::ReadKey(screen);
+    }
+    std::vector<std::string> fields;
+    std::vector<int> columns;
+  };
+  auto backend =
+      std::make_unique<RecordingCursor>(Keys({kKeyEnd, kKeyLeft, kKeyLeft, "7", kKeyEnter}));
+  RecordingCursor& ref = *backend;
+  platform::InstallBackend(std::move(backend));
+  SetInsertMode(false);
+  int last_key = 0;
+  int cursor_pos = 0;
+  double value = 500;
+  EditField('L', 1, 3, 25, kRegular, kEntered, last_key, cursor_pos, value, "Pay:  ######.##");
+  EXPECT_EQ(
+      (std::vector<std::string>{"500   .00", "500   .00", "500   .00", "500   .00", "500   .70"}),
+      ref.fields);
+  EXPECT_EQ((std::vector<int>{7, 16, 15, 14, 15}), ref.columns);
+  EXPECT_DOUBLE_EQ(500.7, value);
+  EXPECT_EQ("Pay:     500.70", RowUtf8(3, 1, 15));
+}
+
 TEST(EditField, RealShownAgainFormattedAndBadNumberEditedAgain) {
-  RecordingBackend& backend = UseRecording(Keys({"1.2.3", kKeyEnter, kKeyBackspace, kKeyBackspace, kKeyEnter}));
+  RecordingBackend& backend =
+      UseRecording(Keys({"1-2", kKeyEnter, kKeyBackspace, kKeyBackspace, kKeyEnter}));
   int last_key = 0;
   int cursor_pos = 0;
   double value = 0;
   EditField('L', 50, 3, 25, kRegular, kEntered, last_key, cursor_pos, value, "Bonus  ######.##");
-  EXPECT_DOUBLE_EQ(1.2, value);
+  EXPECT_DOUBLE_EQ(1, value);
   EXPECT_EQ(1u, backend.rows_at_delay.size());
-  EXPECT_EQ("Bonus       1.20", RowUtf8(3, 50, 16));
+  EXPECT_EQ("Bonus       1.00", RowUtf8(3, 50, 16));
 }
 
 }  // namespace

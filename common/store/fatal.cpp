@@ -105,7 +105,8 @@ std::vector<std::string> ReportLines(int code, const std::string& text, std::int
 
 // Write errors are not checked: the report is a courtesy on the way out.
 bool WriteReport(const std::vector<std::string>& lines) {
-  std::FILE* report = std::fopen(kReportName, "wb");
+  const int fd = platform::CreateFileNoFollow(kReportName);  // never through a planted link
+  std::FILE* report = fd < 0 ? nullptr : fdopen(fd, "wb");
   if (report == nullptr) return false;
   for (const std::string& line : lines) {
     std::fwrite(line.data(), 1, line.size(), report);

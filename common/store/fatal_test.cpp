@@ -357,6 +357,25 @@ TEST_F(FatalTest, ReportThatCannotBeCreatedIsSaidOnTheBox) {
   EXPECT_EQ(BoxRow(Repeat(' ', 13) + "Could not create error file RECSTORE.ERR"), lines[5]);
 }
 
+TEST_F(FatalTest, ReportNeverWritesThroughALinkAtItsName) {
+  { std::ofstream("victim") << "precious"; }
+  std::filesystem::create_symlink(std::filesystem::absolute("victim"), "RECSTORE.ERR");
+  EXPECT_EXIT(
+      {
+        StoreErrorHook = RecordScreenHook;
+        StoreErrorCode = 150;
+        Fatal(0, "");
+      },
+      ExitedWithCode(0), "");
+  EXPECT_FALSE(std::filesystem::is_symlink("RECSTORE.ERR"));
+  std::ifstream victim("victim");
+  EXPECT_EQ("precious", std::string(std::istreambuf_iterator<char>(victim), {}));
+  std::ifstream report("RECSTORE.ERR");
+  EXPECT_NE(std::string::npos,
+            std::string(std::istreambuf_iterator<char>(report), {}).find("Error 150"));
+  std::filesystem::remove("victim");
+}
+
 TEST_F(FatalTest, ConsoleWithoutKeysStillStopsWithTheReport) {
   EXPECT_EXIT(
       {

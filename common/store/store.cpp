@@ -170,8 +170,7 @@ int CreateBound(DataFile& file, const std::string& name, int record_length) {
   WriteAllHeldPages();
   const std::string path = platform::ResolveName(name);
   ++truncation_epoch;
-  return BindDescriptor(file, ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666),
-                        record_length);
+  return BindDescriptor(file, platform::CreateFileNoFollow(path, true, 0666), record_length);
 }
 
 int OpenBound(DataFile& file, const std::string& name, int record_length, bool read_only) {
