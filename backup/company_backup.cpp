@@ -1,8 +1,6 @@
 #include "backup/company_backup.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 
 #include "backup/archive.h"
 #include "backup/sha256.h"
+#include "common/file_set.h"
 #include "platform/os.h"
 
 namespace backup {
@@ -24,12 +23,14 @@ namespace {
 
 constexpr int kEmployerRecordLength = 576;
 constexpr int kEmployerNameMax = 40;
+constexpr char kLeftoverPrefix[] = ".KBACKUP";
 
 std::string SystemError() { return std::strerror(errno); }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
          });
 }
 
@@ -47,8 +48,6 @@ std::string DirectoryOf(const std::string& path) {
   const std::string parent = fs::path(path).parent_path().string();
   return parent.empty() ? "." : parent;
 }
-
-std::string FileNameOf(const std::string& path) { return fs::path(path).filename().string(); }
 
 // Makes a rename or new file in `dir` survive a power cut.
 void SyncDirectory(const std::string& dir) {
@@ -139,7 +138,11 @@ BackupResult WriteVerifiedArchive(const std::string& folder, const std::string& 
   }
   const std::string final_name = ArchiveFileName(work_file, when);
   const std::string folder_slash = folder.back() == '/' ? folder : folder + "/";
-  const std::string part_path = folder_slash + "." + final_name + ".part";
+  // The maker's id in the name tells a dead backup's leftover from a
+  // running one's.
+  common::RemoveDeadLeftovers(folder, kLeftoverPrefix);
+  const std::string part_path =
+      folder_slash + common::LeftoverPrefix(kLeftoverPrefix) + "-" + final_name + ".part";
 
   const int fd = ::open(part_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -161,7 +164,8 @@ BackupResult WriteVerifiedArchive(const std::string& folder, const std::string& 
     error = "cannot write " + part_path + ": " + SystemError();
     written = false;
   }
-  if (!written) return discard(error.empty() ? "cannot write the archive: " + SystemError() : error);
+  if (!written)
+    return discard(error.empty() ? "cannot write the archive: " + SystemError() : error);
 
   // Read back: every entry's checksum against the manifest it holds, and
   // that manifest against the one meant.
@@ -172,10 +176,12 @@ BackupResult WriteVerifiedArchive(const std::string& folder, const std::string& 
   std::string final_path;
   for (int attempt = 1; attempt <= 99; ++attempt) {
     std::string name = final_name;
-    if (attempt > 1) name.insert(name.size() - 7, "-" + std::to_string(attempt));  // before ".tar.gz"
+    if (attempt > 1)
+      name.insert(name.size() - 7, "-" + std::to_string(attempt));  // before ".tar.gz"
     final_path = folder_slash + name;
     if (RenameNoReplace(part_path, final_path)) break;
-    if (errno != EEXIST) return discard("cannot name the archive " + final_path + ": " + SystemError());
+    if (errno != EEXIST)
+      return discard("cannot name the archive " + final_path + ": " + SystemError());
     final_path.clear();
   }
   if (final_path.empty()) return discard("too many archives of this second in " + folder);
@@ -219,42 +225,42 @@ std::string InProgressRefusal(const std::string& work_file) {
          " was interrupted; start the payroll module once so it puts the data back, then try again";
 }
 
-// Where the restore writes: a temporary folder per destination folder,
-// each file extracted there and later moved into place.
+// Where the restore writes: each file extracted beside the one it replaces
+// under a temporary name, and later swapped in with the others as one set.
 class Staging final : public EntrySink {
  public:
   struct Item {
-    std::string archive_name;
+    std::string archive_name;  // "" for a file in place that the restore removes
     std::string final_path;
     std::string staged_path;  // "" while not extracted
-    std::string saved_path;   // where the file in place went; "" when none
-    bool placed = false;
   };
 
   ~Staging() override {
     if (fd_ >= 0) ::close(fd_);
-    RemoveFolders();
+    RemoveStaged();
   }
 
-  // Removes the temporary folders and what is left in them.
-  void RemoveFolders() {
-    for (const std::string& dir : folders_) {
-      std::error_code ignored;
-      fs::remove_all(dir, ignored);
+  // Removes the files extracted so far.
+  void RemoveStaged() {
+    for (Item& item : items_) {
+      if (!item.staged_path.empty()) ::unlink(item.staged_path.c_str());
+      item.staged_path.clear();
     }
-    folders_.clear();
-    destinations_.clear();
+  }
+  // The staged files now belong to the replaced set.
+  void Release() {
+    for (Item& item : items_) item.staged_path.clear();
   }
 
   // A file of the archive that goes to `final_path`; files not added are
   // read and checked but not written.
   void Add(const std::string& archive_name, const std::string& final_path) {
-    items_.push_back({archive_name, final_path, "", "", false});
+    items_.push_back({archive_name, final_path, ""});
   }
   // A file in place that the restore removes (kept aside until it is done).
-  void AddStale(const std::string& path) { items_.push_back({"", path, "", "", false}); }
+  void AddStale(const std::string& path) { items_.push_back({"", path, ""}); }
 
-  std::vector<Item>& items() { return items_; }
+  const std::vector<Item>& items() const { return items_; }
 
   bool Open(const ManifestFile& file, std::string& error) override {
     current_ = nullptr;
@@ -262,12 +268,12 @@ class Staging final : public EntrySink {
       if (!item.archive_name.empty() && item.archive_name == file.name) current_ = &item;
     }
     if (current_ == nullptr) return true;
-    std::string folder;
-    if (!FolderFor(DirectoryOf(current_->final_path), folder, error)) return false;
-    current_->staged_path = folder + "/" + FileNameOf(current_->final_path);
-    fd_ = ::open(current_->staged_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    current_->staged_path = common::StagedName(current_->final_path);
+    ::unlink(current_->staged_path.c_str());  // left by a program that had our id
+    fd_ = ::open(current_->staged_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd_ < 0) {
       error = "cannot write " + current_->staged_path + ": " + SystemError();
+      current_->staged_path.clear();
       return false;
     }
     return true;
@@ -300,102 +306,21 @@ class Staging final : public EntrySink {
     return true;
   }
 
-  // The temporary folder beside `dir`, made on first use.
-  bool FolderFor(const std::string& dir, std::string& folder, std::string& error) {
-    for (std::size_t i = 0; i < destinations_.size(); ++i) {
-      if (destinations_[i] == dir) {
-        folder = folders_[i];
-        return true;
-      }
+  // The set to swap in: every extracted file, and the stale ones removed.
+  std::vector<common::SetFile> Set() const {
+    std::vector<common::SetFile> set;
+    for (const Item& item : items_) {
+      if (!item.archive_name.empty() && item.staged_path.empty()) continue;  // not restored
+      set.push_back({item.final_path, item.staged_path});
     }
-    std::string pattern = dir + "/.KBACKUP-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "cannot make a temporary folder in " + dir + ": " + SystemError();
-      return false;
-    }
-    destinations_.push_back(dir);
-    folders_.push_back(pattern);
-    folder = pattern;
-    return true;
+    return set;
   }
-
-  const std::vector<std::string>& destinations() const { return destinations_; }
 
  private:
   std::vector<Item> items_;
-  std::vector<std::string> destinations_;  // folders written to
-  std::vector<std::string> folders_;       // their temporary folders
   Item* current_ = nullptr;
   int fd_ = -1;
 };
-
-// Holds back the signals that end the program (a closed terminal, Ctrl-C,
-// kill) while files are being moved, so the move and its way back are never
-// cut off halfway; a signal that came meanwhile is delivered when it ends.
-class HoldEndingSignals {
- public:
-  HoldEndingSignals() {
-    sigset_t ending;
-    sigemptyset(&ending);
-    for (int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&ending, signal_number);
-    pthread_sigmask(SIG_BLOCK, &ending, &previous_);
-  }
-  ~HoldEndingSignals() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-  HoldEndingSignals(const HoldEndingSignals&) = delete;
-  HoldEndingSignals& operator=(const HoldEndingSignals&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
-// Moves every staged file into place, the file in place first aside into
-// the temporary folder. On a failed move every step taken is undone in
-// reverse order, so the files in place end as they were.
-bool MoveIntoPlace(Staging& staging, const std::function<bool(const std::string&)>& before_move,
-                   std::string& error) {
-  std::vector<Staging::Item>& items = staging.items();
-  std::size_t done = 0;
-  for (; done < items.size(); ++done) {
-    Staging::Item& item = items[done];
-    if (!item.archive_name.empty() && item.staged_path.empty()) continue;  // not restored
-    if (before_move && !before_move(item.final_path)) {
-      error = "the restore was stopped while moving " + item.final_path + " into place";
-      break;
-    }
-    if (PathExists(item.final_path)) {
-      std::string folder;
-      if (!staging.FolderFor(DirectoryOf(item.final_path), folder, error)) break;
-      const std::string saved = folder + "/previous." + FileNameOf(item.final_path);
-      if (::rename(item.final_path.c_str(), saved.c_str()) != 0) {
-        error = "cannot move " + item.final_path + " aside: " + SystemError();
-        break;
-      }
-      item.saved_path = saved;
-    }
-    if (!item.staged_path.empty()) {
-      if (::rename(item.staged_path.c_str(), item.final_path.c_str()) != 0) {
-        error = "cannot move " + item.final_path + " into place: " + SystemError();
-        break;
-      }
-      item.placed = true;
-    }
-  }
-  if (done == items.size()) return true;
-
-  // The way back, from the last step taken.
-  for (std::size_t i = std::min(done + 1, items.size()); i-- > 0;) {
-    Staging::Item& item = items[i];
-    if (item.placed) {
-      ::rename(item.final_path.c_str(), item.staged_path.c_str());
-      item.placed = false;
-    }
-    if (!item.saved_path.empty()) {
-      ::rename(item.saved_path.c_str(), item.final_path.c_str());
-      item.saved_path.clear();
-    }
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -430,6 +355,7 @@ std::string ReadEmployerName(const std::string& employer_path) {
 
 BackupResult BackupCompany(const BackupRequest& request) {
   BackupResult result;
+  common::RecoverInterruptedReplace(request.work_file);
   if (InProgressMarkerExists(request.work_file)) {
     result.error = InProgressRefusal(request.work_file);
     return result;
@@ -461,6 +387,7 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
     result.error = "\"" + target + "\" is not a work-file name";
     return result;
   }
+  common::RecoverInterruptedReplace(target);
   if (InProgressMarkerExists(target)) {
     result.error = InProgressRefusal(target);
     return result;
@@ -488,7 +415,8 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
   std::vector<std::string> company_paths;
   for (const ManifestFile& file : manifest->files) {
     if (EqualNoCase(file.name, kFederalTableName)) {
-      result.federal_table_restored = EqualNoCase(target, manifest->work_file) || !PathExists(federal);
+      result.federal_table_restored =
+          EqualNoCase(target, manifest->work_file) || !PathExists(federal);
       if (result.federal_table_restored) staging.Add(file.name, federal);
       continue;
     }
@@ -511,8 +439,8 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
   if (has_current_files) {
     std::vector<SourceFile> current = ExistingCompanyFiles(target);
     if (IsRegularFile(federal)) current.push_back({federal, kFederalTableName});
-    const BackupResult saved =
-        ArchiveSources(target, request.backup_folder, request.working_date, std::time(nullptr), current);
+    const BackupResult saved = ArchiveSources(target, request.backup_folder, request.working_date,
+                                              std::time(nullptr), current);
     if (!saved.ok) {
       result.error = "cannot back up the current files first: " + saved.error;
       return result;
@@ -526,19 +454,20 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
     return result;
   }
 
-  // 5. Into place, all or nothing, and the temporary folders cleared, with
-  // the signals that would end the program held until it is done.
-  const HoldEndingSignals hold;
-  if (!MoveIntoPlace(staging, request.before_move, error)) {
+  // 5. Into place as one set: a program killed on the way is finished by
+  // the next one that opens the company.
+  const std::vector<common::SetFile> set = staging.Set();
+  common::ReplaceHooks hooks;
+  hooks.before_move = request.before_move;
+  hooks.stop_after_steps = request.stop_after_steps;
+  staging.Release();
+  if (!common::ReplaceFileSet(company_dir, set, error, hooks)) {
     result.error = error;
-    staging.RemoveFolders();
     return result;
   }
-  for (const std::string& dir : staging.destinations()) SyncDirectory(dir);
-  for (const Staging::Item& item : staging.items()) {
-    if (item.placed) result.placed.push_back(item.final_path);
+  for (const common::SetFile& file : set) {
+    if (!file.staged.empty()) result.placed.push_back(file.target);
   }
-  staging.RemoveFolders();
   result.ok = true;
   return result;
 }

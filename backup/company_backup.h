@@ -77,6 +77,9 @@ struct RestoreRequest {
   // Called before each file is moved into place or aside; false makes that
   // move fail (for tests of the way back).
   std::function<bool(const std::string& final_path)> before_move;
+  // Stops the swap after this many steps as if the program were killed
+  // there (for tests of the recovery); -1: never.
+  int stop_after_steps = -1;
 };
 
 struct RestoreResult {
@@ -92,11 +95,14 @@ struct RestoreResult {
 //   1. refuses while the target's "in progress" marker exists;
 //   2. reads the whole archive and checks every checksum, touching nothing;
 //   3. backs up the target's current files (BackupCompany) when there are any;
-//   4. extracts into a temporary folder beside the destination, checking
-//      every checksum again;
-//   5. only when all are extracted, moves the target's current files aside
-//      and the extracted ones into place, the archive's W renamed to the
-//      target's; a failed move puts every file back as it was.
+//   4. extracts each file beside the one it replaces under a temporary
+//      name (common::StagedName), checking every checksum again;
+//   5. only when all are extracted, swaps them in as one set
+//      (common::ReplaceFileSet), the archive's W renamed to the target's; a
+//      failed move puts every file back as it was, and a program killed
+//      during the swap is finished by the next program that opens the
+//      company.
+// Before anything, an interrupted swap of the company is finished.
 // The target's company files that the archive does not hold (a W.MPD made
 // after the backup) are removed with the rest, so the company is exactly
 // the archived one. KELB3.FTX is shared by every company: it is restored

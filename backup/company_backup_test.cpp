@@ -14,6 +14,7 @@
 
 #include "backup/archive.h"
 #include "backup/test_support.h"
+#include "common/file_set.h"
 
 namespace backup {
 namespace {
@@ -392,6 +393,38 @@ TEST_F(CompanyBackup, RestoreStoppedWhileMovingLeavesCurrentFilesIntact) {
         EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();
       }
     }
+  }
+}
+
+// A restore killed at any step of the swap (each rename, removal and marker
+// change) is finished by the next program that opens the company: exactly
+// the archived company is in place, with nothing left beside it.
+TEST_F(CompanyBackup, RestoreKilledAtEveryStepIsFinishedAtTheNextStart) {
+  const std::map<std::string, std::string> archived = Everything();
+  const BackupResult backup = Backup();
+  ASSERT_TRUE(backup.ok) << backup.error;
+  std::string data = ReadWhole(company_ / "DEMO.DAT");
+  data[900] ^= 0x11;
+  for (int stop = 0;; ++stop) {
+    SCOPED_TRACE(stop);
+    WriteWhole(company_ / "DEMO.DAT", data);
+    WriteWhole(company_ / "DEMO.MPD", "06/21/19\r\n");  // removed by the restore
+    RestoreRequest request;
+    request.archive_path = backup.archive_path;
+    request.work_file = WorkFile();
+    request.backup_folder = (root_ / "saved").string();
+    request.federal_table = Federal();
+    request.stop_after_steps = stop;
+    const bool finished = RestoreCompany(request).ok;
+    common::RecoverInterruptedReplace(WorkFile());
+    EXPECT_TRUE(archived == Everything());
+    for (const fs::path& dir : {company_, programs_}) {
+      for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();
+      }
+    }
+    if (finished) break;
+    ASSERT_LT(stop, 40);
   }
 }
 

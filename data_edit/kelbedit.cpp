@@ -4,6 +4,7 @@
 
 #include "common/colors.h"
 #include "common/date.h"
+#include "common/file_set.h"
 #include "common/screen/text.h"
 #include "common/store/store.h"
 #include "common/title_block.h"
@@ -26,6 +27,7 @@ constexpr common::TitleBlock kTitle{
     .notice = "Tax tables, employer and employee records for the small business"};
 
 bool CheckFiles(EditModule& module) {
+  common::RecoverInterruptedReplace(common::WorkFileName());
   module.files_checked =
       payroll::CheckCompanyFiles(common::WorkFileName(), module.Context().federal_directory);
   return module.files_checked;

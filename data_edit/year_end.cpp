@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/colors.h"
+#include "common/file_set.h"
 #include "common/screen/field.h"
 #include "common/screen/text.h"
 #include "common/store/store.h"
@@ -15,6 +16,7 @@
 #include "data_edit/table_copy.h"
 #include "payroll_data/employee_files.h"
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/os.h"
 
 namespace data_edit {
@@ -112,10 +114,32 @@ void ZeroTotals(EmployeeRecord& record) {
   SetAllocatedTips(record, 0.0);
 }
 
-ReworkResult ReworkEmployees(const std::string& work_file) {
+ReworkResult ReworkEmployees(const std::string& work_file, const common::ReplaceHooks& hooks) {
   ReworkResult result;
+  // The reworked files are built beside the company's under temporary
+  // names and swapped in as one set, so a program killed halfway leaves the
+  // company as it was (or, once the swap began, wholly reworked).
+  const std::string data_path = platform::ResolveName(payroll::EmployeeDataName(work_file));
+  const std::string folder = std::filesystem::path(data_path).parent_path().string();
+  const std::string leaf = std::filesystem::path(data_path).stem().string();
+  const std::string staged_work_file =
+      common::StagedName((folder.empty() ? "." : folder) + "/" + leaf);
+  std::vector<common::SetFile> set;
+  const auto discard = [&] {
+    for (const common::SetFile& file : set) platform::RemoveFile(file.staged);
+    return result;
+  };
+  for (const auto& name_of :
+       {payroll::EmployeeDataName, payroll::CodeIndexName, payroll::NameIndexName}) {
+    const std::string target = platform::ResolveName(name_of(work_file));
+    const std::string staged = name_of(staged_work_file);
+    if (!platform::IsRegularFile(target)) return discard();
+    set.push_back({target, staged});
+    if (!platform::CopyFileContents(target, staged)) return discard();
+  }
+
   payroll::EmployeeFiles files;
-  if (!payroll::OpenEmployeeFiles(files, work_file)) return result;
+  if (!payroll::OpenEmployeeFiles(files, staged_work_file)) return discard();
   std::vector<Removal> removals;
   payroll::ScanEmployees(files, [&](std::int32_t record_number, EmployeeRecord& record) {
     if (payroll::FlagIs(record.PayType, 'U')) {
@@ -139,6 +163,10 @@ ReworkResult ReworkEmployees(const std::string& work_file) {
   store::FlushIndex(files.code_index);
   store::FlushIndex(files.name_index);
   payroll::CloseEmployeeFiles(files);
+
+  std::string error;
+  if (!common::ReplaceFileSet(folder.empty() ? "." : folder, set, error, hooks))
+    return ReworkResult{};
   result.done = true;
   return result;
 }

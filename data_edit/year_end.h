@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/file_set.h"
 #include "payroll_data/records.h"
 
 namespace data_edit {
@@ -33,8 +34,11 @@ struct ReworkResult {
   int kept = 0;
 };
 
-// The rework itself on W's employee files (no backup, no questions).
-ReworkResult ReworkEmployees(const std::string& work_file);
+// The rework itself on W's employee files (no backup, no questions): done
+// on copies beside them, which then replace W.DAT, W.IXC and W.IXN as one
+// set (common::ReplaceFileSet), so an interrupted rework leaves the files
+// as they were or wholly reworked. `hooks` are for tests of that.
+ReworkResult ReworkEmployees(const std::string& work_file, const common::ReplaceHooks& hooks = {});
 
 }  // namespace data_edit
 

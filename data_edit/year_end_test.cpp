@@ -1,6 +1,7 @@
 #include "data_edit/year_end.h"
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,47 @@ TEST_F(YearEndTest, RemovesTheUEmployeesAndZeroesEveryToDateTotal) {
   EXPECT_EQ(removed, result.removed);
   EXPECT_TRUE(store::CheckIndexFile("ACME.IXC", 5, false).problems.empty());
   EXPECT_TRUE(store::CheckIndexFile("ACME.IXN", 25, true).problems.empty());
+}
+
+// A rework killed at any step leaves, once the next program has opened the
+// company, either the files as they were or the wholly reworked ones, with
+// sound indexes and nothing left beside them; a rework run again then
+// works.
+TEST_F(YearEndTest, ReworkKilledAtEveryStepLeavesOneWholeSet) {
+  ASSERT_TRUE(ReworkEmployees("ACME").done);
+  std::map<std::string, std::string> reworked;
+  for (const std::string& name : CompanyFiles("ACME")) reworked[name] = Contents(name);
+  const auto everything = [&] {
+    std::map<std::string, std::string> all;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir_)) {
+      if (entry.is_regular_file()) all[entry.path().filename().string()] = Contents(entry.path().filename());
+    }
+    return all;
+  };
+  const std::map<std::string, std::string> others = [&] {
+    std::map<std::string, std::string> all = everything();
+    for (const auto& [name, bytes] : contents_) all.erase(name);
+    return all;
+  }();
+  const auto with_others = [&](std::map<std::string, std::string> company) {
+    company.insert(others.begin(), others.end());
+    return company;
+  };
+  for (int stop = 0;; ++stop) {
+    SCOPED_TRACE(stop);
+    for (const auto& [name, bytes] : contents_) Touch(name, bytes);
+    common::ReplaceHooks hooks;
+    hooks.stop_after_steps = stop;
+    const bool finished = ReworkEmployees("ACME", hooks).done;
+    common::RecoverInterruptedReplace("ACME");
+    const std::map<std::string, std::string> now = everything();
+    EXPECT_TRUE(now == with_others(reworked));
+    EXPECT_TRUE(store::CheckIndexFile("ACME.IXC", 5, false).problems.empty());
+    EXPECT_TRUE(store::CheckIndexFile("ACME.IXN", 25, true).problems.empty());
+    if (finished) break;
+    ASSERT_LT(stop, 20);
+  }
+  EXPECT_TRUE(ReworkEmployees("ACME").done);
 }
 
 TEST_F(YearEndTest, ZeroTotalsLeavesCurrentAndStandingFields) {
