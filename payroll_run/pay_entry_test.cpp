@@ -399,7 +399,8 @@ TEST_F(PayEntryTest, DigitsTypedIntoTheHoursNeverTakeThePointsPlace) {
     MakeCompany({Hourly("00001", "ADAMS", 10)});
     std::vector<platform::Key> keys = Keys({"c", "e"});
     keys.insert(keys.end(), c.keys.begin(), c.keys.end());
-    for (const platform::Key& key : Keys({kKeyDown, kF10, "q"})) keys.push_back(key);
+    // F10 keeps the hours without F9: "n" to the question.
+    for (const platform::Key& key : Keys({kKeyDown, kF10, "n", "q"})) keys.push_back(key);
     RecordingBackend& backend = RunEnter(keys);
     EXPECT_DOUBLE_EQ(c.hours, Stored(1).RegularHours.Current);
     EXPECT_DOUBLE_EQ(c.hours * 10, Stored(1).RegularPay.Current);
@@ -518,7 +519,7 @@ TEST_F(PayEntryTest, ADeductionTypedJustBeforeLeavingTheBoxCountsForTheWarning) 
     e.PayRate = 1000;
     MakeCompany({e});
     RecordingBackend& backend =
-        RunEnter(Keys({"c", "e", kKeyPgDn, kKeyUp, "5000", leave, " ", kF10, "q"}));
+        RunEnter(Keys({"c", "e", kKeyPgDn, kKeyUp, "5000", leave, " ", kF10, "n", "q"}));
     EXPECT_EQ(1, backend.ReadsShowing("WARNING - WARNING - WARNING"));
     EXPECT_DOUBLE_EQ(5000, Stored(1).DeductionsCurrent[5]);
     EXPECT_DOUBLE_EQ(-4000, Stored(1).NetPay.Current);
@@ -602,7 +603,9 @@ TEST_F(PayEntryTest, KeepingPayThatWasNotCalculatedAsksAndListsTheEmployee) {
     e.RegularPay.Current = 400;  // as the left box computes it
     MakeCompany({e});
     payroll::ClearUncalculated(work_file_);
-    if (c.listed_before) ASSERT_EQ(0, payroll::MarkUncalculated(work_file_, "00001", true));
+    if (c.listed_before) {
+      ASSERT_EQ(0, payroll::MarkUncalculated(work_file_, "00001", true));
+    }
     std::vector<platform::Key> keys = Keys({"c", "e"});
     keys.insert(keys.end(), c.keys.begin(), c.keys.end());
     keys.push_back(platform::KeyOf('q'));
