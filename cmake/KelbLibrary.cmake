@@ -3,6 +3,7 @@
 # GoogleTest binary registered with CTest (when KELB_TESTS is on).
 function(kelb_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_language(DEFER CALL kelb_label_tests)
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(lib_sources "")
   set(test_sources "")
@@ -34,6 +35,22 @@ function(kelb_library name)
     target_link_libraries(${name}_test PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock ${test_main})
     set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
     gtest_discover_tests(${name}_test DISCOVERY_TIMEOUT 120
-      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests PROPERTIES LABELS unit)
   endif()
+endfunction()
+
+# Labels the tests registered with add_test in the calling folder: "e2e_*"
+# (the real programs in tmux) as e2e, the rest as unit, so that
+# `ctest -L unit` and `ctest -L e2e` run the two kinds. GoogleTest cases get
+# theirs where they are discovered. kelb_library defers a call of this to the
+# end of its folder; folders without a library call it themselves, last.
+function(kelb_label_tests)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    if(test MATCHES "^e2e_")
+      set_tests_properties(${test} PROPERTIES LABELS e2e)
+    else()
+      set_tests_properties(${test} PROPERTIES LABELS unit)
+    endif()
+  endforeach()
 endfunction()

@@ -8,9 +8,10 @@ set -euo pipefail
 # Building and running: compiler and build tools, the terminal, password
 # hashing, PDF reports, backup archives, SQLite export.
 run_packages=(cmake ninja-build g++ libncurses-dev libcrypt-dev libhpdf-dev libarchive-dev libsqlite3-dev)
-# Tests only: GoogleTest and GMock, Google Benchmark, tmux for the
-# end-to-end tests, the sqlite3 and pdftotext tools that read outputs back.
-test_packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux sqlite3 poppler-utils)
+# Tests only: GoogleTest and GMock, tmux for the end-to-end tests, the
+# sqlite3 and pdftotext tools that read outputs back, clang-format for the
+# formatting check.
+test_packages=(libgtest-dev libgmock-dev tmux sqlite3 poppler-utils clang-format)
 case "${1:-test}" in
   run) wanted=("${run_packages[@]}") ;;
   test) wanted=("${run_packages[@]}" "${test_packages[@]}") ;;
