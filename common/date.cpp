@@ -60,8 +60,8 @@ char AskDateIsCorrect(const std::string& date, std::uint8_t regular, std::uint8_
   }
 }
 
-// Step 6: the date field; the typed month, day and year as one string of
-// six characters (shorter when the field was left untouched).
+// The date field: the typed month, day and year as one string of six
+// characters (shorter when the field was left untouched).
 std::string AskForDate(std::uint8_t regular, std::uint8_t entered) {
   std::string typed;
   int last_key = 0;

@@ -202,7 +202,7 @@ void EmployeeLookup(char order, LookupContext& context) {
   EmployeeRecord record{};
   std::int32_t current = 0;
   // From the first entry of the order: the cursor starts without a position.
-  OrderIndex(files, order).cursor_depth = 0;
+  store::ClearCursor(OrderIndex(files, order));
   const std::int32_t first_steps = store::UsedRecCount(files.data) + 1;
   if (!StepToActive(files, order, payroll::Direction::kForward, first_steps, current, record)) return;
   ShowEmployee(record, true, context.entry);

@@ -599,4 +599,6 @@ void PrevKey(IndexFile& index, std::int32_t& record_number, std::string& key) {
   StoreOk = index.cursor_depth != 0;
 }
 
+void ClearCursor(IndexFile& index) { index.cursor_depth = 0; }
+
 }  // namespace store

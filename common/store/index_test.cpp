@@ -326,6 +326,15 @@ TEST_F(IndexTest, WalksWrapAroundAtBothEnds) {
       PrevKey(index, record_number, key);
       PrevKey(index, record_number, key);
       EXPECT_EQ(KeyNumber(size / 2 - 1, "%04d"), key);
+
+      // With the cursor cleared, the walks start again at the ends.
+      ClearCursor(index);
+      NextKey(index, record_number, key);
+      EXPECT_EQ("0000", key);
+      FindKey(index, record_number, key = KeyNumber(size / 2, "%04d"));
+      ClearCursor(index);
+      PrevKey(index, record_number, key);
+      EXPECT_EQ(KeyNumber(size - 1, "%04d"), key);
     }
     CloseIndex(index);
   }

@@ -175,9 +175,12 @@ void FindKey(IndexFile& index, std::int32_t& record_number, std::string& key);
 void SearchKey(IndexFile& index, std::int32_t& record_number, std::string& key);
 // The entry after (before) the cursor's, or the first (last) when the cursor
 // has no position; past the end: StoreOk false and no position, so the next
-// call starts again at the other end. `key` needs room for 25 characters.
+// call starts again at the other end. `key` receives the entry's key.
 void NextKey(IndexFile& index, std::int32_t& record_number, std::string& key);
 void PrevKey(IndexFile& index, std::int32_t& record_number, std::string& key);
+// Takes the cursor's position away, so that NextKey starts at the first
+// entry and PrevKey at the last.
+void ClearCursor(IndexFile& index);
 
 }  // namespace store
 
