@@ -134,6 +134,11 @@ CompanyDamage CheckCompanyDamage(std::string_view work_file) {
     damage.problem = data.CheckShape();
     std::optional<std::set<std::int64_t>> free;
     if (!damage.found()) free = data.FreeRecords(&damage.problem);
+    const Header& header = data.header();
+    damage.store_refuses =
+        data.records() < 1 || header.record_length != kEmployeeRecordLength ||
+        header.free_count < 0 || header.free_count >= data.records() ||
+        (header.first_free != -1 && (header.first_free < 1 || header.first_free >= data.records()));
     if (damage.found()) damage.part = CompanyDamage::Part::kDataFile;
     if (free) {
       in_use = data.records() - 1 - static_cast<std::int64_t>(free->size());

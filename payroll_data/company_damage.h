@@ -22,6 +22,10 @@ struct CompanyDamage {
   // Employees an index names beyond the records the data file holds in use:
   // what a truncated data file lost.
   std::int64_t unreadable = 0;
+  // W.DAT's header is impossible (too short, another record length, a free
+  // count or first free record outside the file): the record store refuses
+  // to open it, so nothing can be rebuilt from it.
+  bool store_refuses = false;
 
   bool found() const { return !problem.empty(); }
 };

@@ -150,6 +150,12 @@ bool AskRebuildAfterDamage(const CompanyDamage& damage) {
                          (damage.unreadable == 1 ? " employee" : " employees") +
                          " named in the indexes cannot be read from the data file.");
   }
+  if (damage.store_refuses) {
+    paragraphs.push_back(
+        "The indexes cannot be rebuilt from this data file: restore the company from a backup.");
+    TellInBox(paragraphs, "Press Any Key to Continue");
+    return false;
+  }
   if (damage.part == CompanyDamage::Part::kDataFile) {
     paragraphs.push_back("The data file itself is left as it is.");
   }

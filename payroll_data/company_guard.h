@@ -75,7 +75,8 @@ std::optional<platform::FileLock> GuardCompanyOnScreen(
 
 // The damage box alone: the problem, how many employees cannot be read
 // when the data file lost some, and "Rebuild the indexes from the data file?
-// (Y/N)". True when the operator answered Y.
+// (Y/N)". True when the operator answered Y. A data file the store refuses
+// gets no question: the box says to restore it, and the answer is false.
 bool AskRebuildAfterDamage(const CompanyDamage& damage);
 
 }  // namespace payroll
