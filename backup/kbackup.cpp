@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 
 #include "backup/company_backup.h"
@@ -14,6 +15,7 @@
 #include "common/screen/picklist.h"
 #include "common/screen/text.h"
 #include "common/screen/window.h"
+#include "payroll_data/company_guard.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -200,6 +202,15 @@ RestoreStep RestorePicked(const ScreenSetup& setup, const std::string& archive_p
     return RestoreStep::kDone;
   }
 
+  // A target other than the company this module holds is replaced under
+  // its own exclusive lock.
+  std::optional<platform::FileLock> target_lock;
+  if (platform::ResolveName(payroll::CompanyLockName(target)) !=
+      platform::ResolveName(payroll::CompanyLockName(setup.work_file))) {
+    target_lock = payroll::GuardCompanyOnScreen(target, payroll::CompanyAccess::kWrite,
+                                                payroll::DamageCheck::kSkip);
+    if (!target_lock) return RestoreStep::kDone;
+  }
   Hint("");
   screen::WriteAt(3, 23, "Restoring ...", Regular());
   platform::Present();

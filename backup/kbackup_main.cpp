@@ -3,6 +3,9 @@
 // (--backup, --verify, --restore) run without a screen for scheduled jobs.
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "backup/company_backup.h"
 #include "backup/kbackup.h"
@@ -11,8 +14,49 @@
 #include "common/launch_code.h"
 #include "common/store/fatal.h"
 #include "common/workfile.h"
+#include "payroll_data/company_guard.h"
 #include "platform/console.h"
 #include "platform/os.h"
+
+namespace {
+
+// The batch forms under the company's lock: a backup reads the company
+// (shared) and refuses an interrupted pass or, unless "--force" is given, a
+// damaged company, so a nightly job never rotates good backups out for bad
+// ones; a restore replaces the company (exclusive) and skips the damage
+// check, since mending a damaged company is what it is for.
+int RunGuardedBatch(int argc, char** argv) {
+  std::vector<const char*> args;
+  bool force = false;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string_view(argv[i]) == "--force") {
+      force = true;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  const std::string_view command = args.size() > 1 ? args[1] : "";
+  std::optional<payroll::CompanyGuard> guard;
+  if (command == "--backup" && args.size() == 4) {
+    guard = payroll::GuardCompany(args[2], payroll::CompanyAccess::kRead);
+    if (guard->damaged && force) {
+      std::cerr << "KBACKUP: " << guard->problem << "; backed up as it is (--force)\n";
+      guard->problem.clear();
+    }
+  } else if (command == "--restore" && (args.size() == 4 || args.size() == 5)) {
+    guard =
+        payroll::GuardCompany(args[3], payroll::CompanyAccess::kWrite, payroll::DamageCheck::kSkip);
+  }
+  if (guard && !guard->ok()) {
+    std::cerr << "KBACKUP: " << guard->problem
+              << (guard->damaged ? "; nothing backed up (--force backs it up as it is)" : "")
+              << '\n';
+    return 1;
+  }
+  return backup::RunBatch(static_cast<int>(args.size()), args.data(), std::cout, std::cerr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (!platform::EnterHomeDirectory()) {
@@ -21,7 +65,7 @@ int main(int argc, char** argv) {
   }
   if (backup::IsBatchCommand(argc, argv)) {
     store::UseBatchFatalReport("KBACKUP");
-    return backup::RunBatch(argc, argv, std::cout, std::cerr);
+    return RunGuardedBatch(argc, argv);
   }
   const char letter = backup::LaunchLetter(argc, argv);
   if (letter == 0) {
@@ -37,6 +81,19 @@ int main(int argc, char** argv) {
   common::LoadColorScheme(platform::DisplayKind());
   common::ReadWorkingDate();
   common::ReadWorkFileName();
+  // The company stays locked while the module runs: shared for a backup,
+  // which also meets the guard's damage check; exclusive for a restore,
+  // which replaces the files and so skips it. The guard has told the
+  // operator why when it refuses.
+  const std::optional<platform::FileLock> lock = payroll::GuardCompanyOnScreen(
+      common::WorkFileName(),
+      letter == 'A' ? payroll::CompanyAccess::kRead : payroll::CompanyAccess::kWrite,
+      letter == 'A' ? payroll::DamageCheck::kCheck : payroll::DamageCheck::kSkip);
+  if (!lock) {
+    platform::ClearScreen(7);
+    platform::RestoreTerminal();
+    return 1;
+  }
   backup::ScreenSetup setup;
   setup.work_file = common::WorkFileName();
   setup.backup_folder = backup::DefaultBackupFolder();

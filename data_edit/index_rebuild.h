@@ -1,26 +1,16 @@
 // Utility -> Index: makes W + ".IXC" and W + ".IXN" anew from the records in
-// use in W + ".DAT". The keys go, in record-number order, into new index
-// files under temporary names beside the old ones, which are replaced only
-// when the new ones are complete; a crash leaves the old indexes.
+// use in W + ".DAT" (payroll_data/index_rebuild.h), after checking the data
+// file: a damaged one is shown, with the employees that cannot be read, and
+// the rebuild waits for the operator's Y.
 #ifndef DATA_EDIT_INDEX_REBUILD_H_
 #define DATA_EDIT_INDEX_REBUILD_H_
 
-#include <cstdint>
-#include <functional>
-#include <string>
+#include "payroll_data/index_rebuild.h"
 
 namespace data_edit {
 
-struct RebuildResult {
-  bool done = false;         // false: the data file or a new index could not be made
-  int employees = 0;         // records in use, each now in the name index
-  int duplicate_codes = 0;   // records left out of the code index: their code
-                             // belongs to an earlier record
-};
-
-// progress(records read, records in the file) is called now and then.
-RebuildResult RebuildEmployeeIndexes(const std::string& work_file,
-                                     const std::function<void(int, int)>& progress = {});
+using payroll::RebuildEmployeeIndexes;
+using payroll::RebuildResult;
 
 }  // namespace data_edit
 

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "common/screen/test_keys.h"
 #include "common/store/index_check.h"
 #include "data_edit/edit_test_fixture.h"
 #include "data_edit/editors.h"
+#include "payroll_data/company_damage.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
 
@@ -161,6 +167,68 @@ TEST_F(IndexRebuildTest, ReportsCodesTakenTwice) {
   EXPECT_TRUE(result.done);
   EXPECT_EQ(1, result.duplicate_codes);
   EXPECT_TRUE(store::CheckIndexFile("ACME.IXC", payroll::kCodeKeyLength, false).problems.empty());
+}
+
+// On a damaged data file Utility/Index first says what is wrong and how many
+// employees cannot be read, and rebuilds only after Y, leaving the data
+// file as it is; new indexes would otherwise hide what the file lost.
+TEST_F(IndexRebuildTest, ADamagedDataFileIsShownAndRebuiltOnlyAfterY) {
+  constexpr std::uintmax_t kRecord = payroll::kEmployeeRecordLength;
+  struct Case {
+    const char* label;
+    std::uintmax_t size;  // of ACME.DAT, which holds 300 records after its header
+    platform::Key answer;
+    const char* shown;
+    bool rebuilt;  // then for 295 employees
+  };
+  const Case cases[] = {
+      {"one whole record cut, N", 300 * kRecord, platform::KeyOf('n'),
+       "1 employee named in the indexes cannot be read", false},
+      {"one whole record cut, Y", 300 * kRecord, platform::KeyOf('Y'),
+       "1 employee named in the indexes cannot be read", true},
+      {"last record torn, Y", 301 * kRecord - 1, platform::KeyOf('y'),
+       "The data file itself is left as it is.", true},
+      {"cut below its first free record: no question", 200 * kRecord, platform::kKeyEnter,
+       "The indexes cannot be rebuilt from this data file", false},
+  };
+  const std::string data = Contents("ACME.DAT");
+  const std::string code = Contents("ACME.IXC");
+  const std::string name = Contents("ACME.IXN");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Touch("ACME.DAT", data);
+    Touch("ACME.IXC", code);
+    Touch("ACME.IXN", name);
+    std::filesystem::resize_file("ACME.DAT", c.size);
+    const std::string damaged = Contents("ACME.DAT");
+    struct Spy : platform::TestBackend {
+      using TestBackend::TestBackend;
+      platform::Key ReadKey(const platform::Screen& screen) override {
+        std::string text;
+        for (int row = 1; row <= platform::kRows; ++row) text += screen.RowText(row) + "\n";
+        seen.push_back(text);
+        return TestBackend::ReadKey(screen);
+      }
+      std::vector<std::string> seen;
+    };
+    auto spy = std::make_unique<Spy>(std::vector<platform::Key>{c.answer, platform::kKeyEnter});
+    Spy& screens = *spy;
+    platform::InstallBackend(std::move(spy));
+    RebuildIndexes({"ACME", Directory()});
+    ASSERT_FALSE(screens.seen.empty());
+    EXPECT_NE(std::string::npos, screens.seen[0].find(c.shown)) << screens.seen[0];
+    EXPECT_EQ(c.rebuilt ? 0u : 1u, screens.keys_left());
+    EXPECT_EQ(damaged, Contents("ACME.DAT")) << "the data file is left as it is";
+    if (c.rebuilt) {
+      ASSERT_EQ(2u, screens.seen.size());
+      EXPECT_NE(std::string::npos, screens.seen[1].find("Indexes rebuilt for 295 employees."));
+      EXPECT_NE(payroll::CompanyDamage::Part::kIndex, payroll::CheckCompanyDamage("ACME").part)
+          << "the indexes agree with the data file";
+    } else {
+      EXPECT_EQ(code, Contents("ACME.IXC"));
+      EXPECT_EQ(name, Contents("ACME.IXN"));
+    }
+  }
 }
 
 TEST_F(IndexRebuildTest, MissingDataFileChangesNothing) {

@@ -1,5 +1,6 @@
 #include "data_edit/kelbedit.h"
 
+#include <optional>
 #include <string_view>
 
 #include "common/colors.h"
@@ -12,6 +13,7 @@
 #include "data_edit/editors.h"
 #include "data_edit/table_copy.h"
 #include "payroll_data/company_check.h"
+#include "payroll_data/company_guard.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -48,6 +50,25 @@ bool GuardPasses(const EditModule& module, int key) {
     if (!common::SystemFileExists(name)) return false;
   }
   return true;
+}
+
+// The commands that change the company's own files, and whether the damage
+// check runs before them: the table and employer editors write whole files
+// of their own and the index rebuild checks for itself; the employee editor
+// and the year-end rework work on the employee files as they are.
+std::optional<payroll::DamageCheck> CompanyCommandCheck(int key) {
+  switch (key) {
+    case kStateKey:
+    case kLocalKey:
+    case kEmployerKey:
+    case kIndexKey:
+      return payroll::DamageCheck::kSkip;
+    case kEmployeeKey:
+    case kReworkKey:
+      return payroll::DamageCheck::kCheck;
+    default:
+      return std::nullopt;
+  }
 }
 
 void Run(const EditRoutine& routine, const EditModule& module) {
@@ -154,6 +175,15 @@ bool Dispatch(EditModule& module, int key) {
     platform::ClearScreen(screen::TextAttr());
     CheckFiles(module);
     return false;
+  }
+  // Each command that works on the company's files holds the company's
+  // exclusive lock while it runs (the file check, Copy and File take their
+  // own turns).
+  std::optional<platform::FileLock> lock;
+  if (const std::optional<payroll::DamageCheck> check = CompanyCommandCheck(key)) {
+    lock = payroll::GuardCompanyOnScreen(common::WorkFileName(), payroll::CompanyAccess::kWrite,
+                                         *check);
+    if (!lock) return false;
   }
   const EditRoutines& routines = module.routines;
   switch (key) {

@@ -1,11 +1,16 @@
 #include "data_edit/kelbedit.h"
 
+#include <cstdint>
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "common/screen/test_keys.h"
+#include "common/store/store.h"
 #include "data_edit/edit_test_fixture.h"
+#include "payroll_data/demo_company.h"
+#include "payroll_data/records.h"
 
 namespace data_edit {
 namespace {
@@ -40,6 +45,27 @@ class FrameTest : public EditTest {
   }
   platform::TestBackend& backend() const {
     return static_cast<platform::TestBackend&>(platform::TheBackend());
+  }
+
+  // A sound file of the kind the name says (the guard's damage check reads
+  // them): an empty employee data file, a table of one zero record.
+  void MakeSound(const std::string& name) {
+    const std::string extension = name.substr(name.size() - 3);
+    std::vector<std::uint8_t> zeros(payroll::kEmployeeRecordLength, 0);
+    if (extension == "DAT") {
+      store::DataFile data;
+      store::MakeFile(data, name, payroll::kEmployeeRecordLength);
+      store::CloseFile(data);
+    } else if (extension == "STX") {
+      ASSERT_TRUE(payroll::WriteSingleRecordFile(name, zeros.data(), payroll::kStateTableLength));
+    } else if (extension == "LTX") {
+      ASSERT_TRUE(payroll::WriteSingleRecordFile(name, zeros.data(), payroll::kLocalTableLength));
+    } else if (extension == "EMR") {
+      ASSERT_TRUE(
+          payroll::WriteSingleRecordFile(name, zeros.data(), payroll::kEmployerRecordLength));
+    } else {
+      Touch(name);
+    }
   }
 
   EditModule module_;
@@ -78,7 +104,7 @@ TEST_F(FrameTest, GuardsTestTheirFilesInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& name : Entries()) std::filesystem::remove(dir_ / name);
-    for (const char* name : c.files) Touch(name);
+    for (const char* name : c.files) MakeSound(name);
     calls_.clear();
     platform::UseTestBackend();
     platform::TheScreen().Write(1, 20, "left from before", 7);

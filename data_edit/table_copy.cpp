@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "common/colors.h"
 #include "common/screen/field.h"
 #include "common/screen/text.h"
 #include "common/workfile.h"
+#include "payroll_data/company_guard.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -201,7 +203,13 @@ void CopyTables(std::string_view mask, std::string_view extension) {
     const SameFileResult same = SameFile(source, copy);
     if (same.same) platform::Bell();
     if (same.error != 0) platform::Bell();
-    if (!same.same && same.error == 0 && (!common::SystemFileExists(copy) || MayOverwrite())) {
+    // The target company's table is written under its exclusive lock.
+    std::optional<platform::FileLock> lock;
+    if (!same.same && same.error == 0) {
+      lock = payroll::GuardCompanyOnScreen(*new_base, payroll::CompanyAccess::kWrite,
+                                           payroll::DamageCheck::kSkip);
+    }
+    if (lock && (!common::SystemFileExists(copy) || MayOverwrite())) {
       if (CopyFile(source, copy) != 0) {
         platform::Bell();
       } else {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "common/screen/test_keys.h"
@@ -56,15 +58,16 @@ TEST_F(TableCopyTest, CopyStateCases) {
     std::vector<platform::Key> keys;  // after the source "OLDCO" is picked
     const char* made;                 // the file the copy made, or ""
     int bells;
+    const char* lock;  // the target company's lock file, once the copy took it
   };
   const Case cases[] = {
-      {"own name: one bell, nothing changed", Keys({"oldco\r"}), "", 1},
-      {"extension cut", Keys({"NEWCO.TXT\r"}), "NEWCO.STX", 0},
-      {"blank and plus removed", Keys({"NEW CO+1\r"}), "NEWCO1.STX", 0},
-      {"Esc: nothing copied", Keys({"NEWCO", platform::kKeyEsc}), "", 0},
-      {"an empty name is refused", Keys({"\r"}), "", 1},
-      {"overwrite answered N keeps the old table", Keys({"TAKEN\rn"}), "", 0},
-      {"overwrite answered Y", Keys({"TAKEN\rY"}), "TAKEN.STX", 0},
+      {"own name: one bell, nothing changed", Keys({"oldco\r"}), "", 1, ""},
+      {"extension cut", Keys({"NEWCO.TXT\r"}), "NEWCO.STX", 0, "NEWCO.LCK"},
+      {"blank and plus removed", Keys({"NEW CO+1\r"}), "NEWCO1.STX", 0, "NEWCO1.LCK"},
+      {"Esc: nothing copied", Keys({"NEWCO", platform::kKeyEsc}), "", 0, ""},
+      {"an empty name is refused", Keys({"\r"}), "", 1, ""},
+      {"overwrite answered N keeps the old table", Keys({"TAKEN\rn"}), "", 0, "TAKEN.LCK"},
+      {"overwrite answered Y", Keys({"TAKEN\rY"}), "TAKEN.STX", 0, "TAKEN.LCK"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,6 +88,8 @@ TEST_F(TableCopyTest, CopyStateCases) {
       EXPECT_EQ("older table", Contents("TAKEN.STX"));
       if (*c.made != '\0') expected.insert(expected.begin(), c.made);
     }
+    if (*c.lock != '\0') expected.push_back(c.lock);
+    std::sort(expected.begin(), expected.end());
     // No temporary file is left behind.
     EXPECT_EQ(expected, Entries());
     if (*c.made != '\0') {

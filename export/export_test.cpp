@@ -20,6 +20,7 @@
 #include "export/tables.h"
 #include "export/writers.h"
 #include "payroll_data/demo_company.h"
+#include "payroll_data/index_rebuild.h"
 #include "platform/console.h"
 
 namespace kexport {
@@ -167,6 +168,8 @@ class ExportTest : public testing::Test {
     ASSERT_TRUE(store::StoreOk);
     store::DeleteRec(data, 2);
     store::CloseFile(data);
+    // The indexes as the employee editor would leave them: without record 2.
+    ASSERT_TRUE(payroll::RebuildEmployeeIndexes("ACME").done);
     kept_ = {employees_[0], employees_[2], employees_[3]};
 
     const payroll::EmployerRecord employer = payroll::DemoEmployer();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include "common/colors.h"
@@ -13,6 +14,7 @@
 #include "common/workfile.h"
 #include "export/company_reader.h"
 #include "export/writers.h"
+#include "payroll_data/company_guard.h"
 #include "payroll_data/tax_tables.h"
 #include "platform/console.h"
 #include "platform/os.h"
@@ -199,6 +201,11 @@ void ExportCommand(int key, const std::string& work_file) {
   } else if (Exists(destination) && !ConfirmOverwrite(destination)) {
     return;
   }
+  // Read under the company's shared lock, once the guard has put back an
+  // interrupted pass and found no damage.
+  const std::optional<platform::FileLock> lock =
+      payroll::GuardCompanyOnScreen(work_file, payroll::CompanyAccess::kRead);
+  if (!lock) return;
   CompanyData data;
   std::string error;
   const bool ok = ReadCompanyForExport(work_file, data, error) &&

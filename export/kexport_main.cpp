@@ -3,12 +3,14 @@
 // a screen for scheduled jobs. Started any other way it says so and ends.
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/launch_code.h"
 #include "common/store/fatal.h"
 #include "export/kexport.h"
+#include "payroll_data/company_guard.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -19,6 +21,16 @@ int main(int argc, char** argv) {
   }
   if (kexport::IsBatchCommand(argc, argv)) {
     store::UseBatchFatalReport("KEXPORT");
+    // An export must never read a half-posted or damaged company, nor one a
+    // pass is writing; a usage error is RunBatch's to report.
+    std::optional<payroll::CompanyGuard> guard;
+    if (argc == 4 && argv[2][0] != '\0') {
+      guard = payroll::GuardCompany(argv[2], payroll::CompanyAccess::kRead);
+      if (!guard->ok()) {
+        std::cerr << "KEXPORT: " << guard->problem << '\n';
+        return 1;
+      }
+    }
     return kexport::RunBatch(std::vector<std::string>(argv + 1, argv + argc), std::cerr);
   }
   if (!common::IsLaunchCode(argc, argv)) {

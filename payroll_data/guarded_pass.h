@@ -63,7 +63,9 @@ class GuardedPass {
 // back as the data file, puts the command's marker back as it was, removes
 // the pass marker and, after a key, restores the screen. True when it did.
 // A safety copy left without a pass marker (a pass that finished all but
-// removing it) is removed. REQUIRES: no company file of `work_file` is open.
+// removing it) is removed. REQUIRES: no company file of `work_file` is open,
+// and the company's exclusive lock is held (GuardCompanyOnScreen does both),
+// so a pass still running is never undone.
 // Failures stop the module with the run-time error report.
 bool RecoverInterruptedPass(std::string_view work_file);
 

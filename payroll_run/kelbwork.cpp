@@ -11,6 +11,7 @@
 #include "common/screen/window.h"
 #include "common/title_block.h"
 #include "common/workfile.h"
+#include "payroll_data/company_guard.h"
 #include "payroll_run/company_check.h"
 #include "payroll_run/company_files.h"
 #include "payroll_run/posting.h"
@@ -57,6 +58,13 @@ void ChangeWorkFile(PayrollModule& module) {
   CheckFiles(module);
 }
 
+// Prepare, Enter and Add & post each hold the company's exclusive lock while
+// they run, after the company passed the guard (an interrupted pass put back,
+// the damage check); nullopt sends the operator back to the menu.
+std::optional<platform::FileLock> GuardCompanyForCommand() {
+  return payroll::GuardCompanyOnScreen(common::WorkFileName(), payroll::CompanyAccess::kWrite);
+}
+
 void PrepareCommand(PayrollModule& module) {
   const LastPrepare last = ReadLastPrepare(common::WorkFileName());
   if (last.date == common::WorkingDate() && !CautionBox(CautionKind::kSecondPrepare)) return;
@@ -64,6 +72,8 @@ void PrepareCommand(PayrollModule& module) {
       !CautionBox(CautionKind::kNewYear)) {
     return;
   }
+  const std::optional<platform::FileLock> lock = GuardCompanyForCommand();
+  if (!lock) return;
   SetCursorShape(kHiddenCursor);
   if (const std::optional<PrepareSummary> summary =
           PreparePeriod(common::WorkFileName(), common::WorkingDate())) {
@@ -81,6 +91,8 @@ void EnterCommand(PayrollModule& module) {
     }
     module.PreparedThisRun = true;
   }
+  const std::optional<platform::FileLock> lock = GuardCompanyForCommand();
+  if (!lock) return;
   CompanyFileCommand(kEntryCommand, common::WorkFileName(), common::WorkingDate(), module.company);
   SetCursorShape(kHiddenCursor);
   const std::uint8_t regular = common::Colors().Regular();
@@ -93,6 +105,8 @@ void EnterCommand(PayrollModule& module) {
 }
 
 void AddAndPostCommand(PayrollModule& module) {
+  const std::optional<platform::FileLock> lock = GuardCompanyForCommand();
+  if (!lock) return;
   if (const std::optional<int> posted = CompanyFileCommand(
           kPostingCommand, common::WorkFileName(), common::WorkingDate(), module.company)) {
     module.last_summary = PostingSummaryLine(*posted, common::WorkingDate());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "common/colors.h"
@@ -13,6 +14,7 @@
 #include "common/screen/window.h"
 #include "common/title_block.h"
 #include "common/workfile.h"
+#include "payroll_data/company_guard.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/tax_tables.h"
 #include "platform/console.h"
@@ -353,12 +355,19 @@ void RunReport(const ReportModule& module, ReportKind kind) {
     if (answer == 'X') return;
     order = answer == 'N' ? Order::kName : Order::kCode;
   }
+  // Read under the company's shared lock, once the guard has put back an
+  // interrupted pass and found no damage; the report is made from what was
+  // read, so the lock goes before the viewer.
+  std::optional<platform::FileLock> lock =
+      payroll::GuardCompanyOnScreen(module.work_file, payroll::CompanyAccess::kRead);
+  if (!lock) return;
   Company company;
   std::string error;
   if (!LoadCompany(module.work_file, module.federal_table, module.working_date, company, error)) {
     payroll::ReportEmployeeFilesMissing();
     return;
   }
+  lock.reset();
   error = MissingTableFor(kind, company);
   if (!error.empty()) {
     MessageAndWait("No report: " + error, true);

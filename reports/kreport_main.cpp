@@ -11,6 +11,7 @@
 #include "common/launch_code.h"
 #include "common/store/fatal.h"
 #include "common/store/store.h"
+#include "payroll_data/company_guard.h"
 #include "payroll_data/tax_tables.h"
 #include "platform/console.h"
 #include "platform/os.h"
@@ -34,6 +35,14 @@ int main(int argc, char** argv) {
     std::string error;
     if (!reports::ParseBatch(args, request, error)) {
       std::cerr << "KREPORT: " << error << " (KREPORT --help shows the usage)\n";
+      return 1;
+    }
+    // A report must never read a half-posted or damaged company, nor one a
+    // pass is writing.
+    const payroll::CompanyGuard guard =
+        payroll::GuardCompany(request.work_file, payroll::CompanyAccess::kRead);
+    if (!guard.ok()) {
+      std::cerr << "KREPORT: " << guard.problem << '\n';
       return 1;
     }
     common::ReadWorkingDate();

@@ -23,6 +23,9 @@ constexpr int kPaycalcOk = 0;
 constexpr int kPaycalcUsage = 1;
 constexpr int kPaycalcMissing = 2;  // a file cannot be read, or no such employee
 constexpr int kPaycalcFatal = 3;    // a damaged file stopped the store
+// The company must not be read now (in use, an interrupted pass, damage
+// the check at open found): one line on standard error.
+constexpr int kPaycalcRefused = 1;
 
 // Parses `paycalc [--federal DIR] WORKFILE [CODE]`; without --federal the
 // federal table is read from `program_directory`. nullopt on bad usage.

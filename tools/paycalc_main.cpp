@@ -7,6 +7,7 @@
 
 #include "common/store/fatal.h"
 #include "common/store/store.h"
+#include "payroll_data/company_guard.h"
 #include "platform/console.h"
 #include "platform/os.h"
 #include "tools/paycalc.h"
@@ -18,6 +19,14 @@ int main(int argc, char** argv) {
   if (!options) {
     std::cerr << payroll::kPaycalcUsageText;
     return payroll::kPaycalcUsage;
+  }
+  // Nothing is written, but a half-posted, damaged or busy company would
+  // give figures that are not the company's.
+  const payroll::CompanyGuard guard =
+      payroll::GuardCompany(options->work_file, payroll::CompanyAccess::kRead);
+  if (!guard.ok()) {
+    std::cerr << "paycalc: " << guard.problem << '\n';
+    return payroll::kPaycalcRefused;
   }
   platform::InstallBackend(platform::MakeBatchBackend());
   store::InitStore();

@@ -26,7 +26,8 @@ work=$(e2e_tempdir)
 # KELB3.FIL and KELB3.FTX are read beside the program: run a copy there.
 cp "$kexport" "$work/KEXPORT"
 printf 'DEMO\r\n' >"$work/KELB3.FIL"
-company_sums() { (cd "$work" && md5sum DEMO.* KELB3.FTX); }
+# The company lock file DEMO.LCK, which the module makes empty, is no company data.
+company_sums() { (cd "$work" && md5sum $(ls DEMO.* | grep -v '\.LCK$') KELB3.FTX); }
 before=$(company_sums)
 
 e2e_start exp "$work" "$work/KEXPORT" "$code"

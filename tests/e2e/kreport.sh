@@ -20,7 +20,8 @@ work=$(e2e_tempdir)
 "$bin/make_demo_passwords" "$work" || e2e_fail "make_demo_passwords failed"
 printf 'DEMO\r\n' >"$work/KELB3.FIL"
 cp "$bin/KELB3" "$bin/KREPORT" "$work/"
-company_sums() { (cd "$work" && md5sum DEMO.* KELB3.FTX); }
+# The company lock file DEMO.LCK, which the module makes empty, is no company data.
+company_sums() { (cd "$work" && md5sum $(ls DEMO.* | grep -v '\.LCK$') KELB3.FTX); }
 before=$(company_sums)
 
 e2e_start ctl "$work" "$work/KELB3"
