@@ -14,6 +14,7 @@
 
 #include "backup/archive.h"
 #include "backup/sha256.h"
+#include "backup/signature.h"
 #include "common/file_set.h"
 #include "platform/os.h"
 
@@ -217,6 +218,14 @@ BackupResult ArchiveSources(const std::string& work_file, const std::string& fol
     }
     manifest.files.push_back(std::move(file));
   }
+  std::string error;
+  const std::optional<std::string> key = InstallationKey(error);
+  if (!key) {
+    BackupResult failed;
+    failed.error = error;
+    return failed;
+  }
+  SignManifest(manifest, *key);
   return WriteVerifiedArchive(folder, work_file, when, manifest, sources);
 }
 
@@ -375,8 +384,14 @@ BackupResult BackupCompany(const BackupRequest& request) {
   return ArchiveSources(request.work_file, request.folder, request.working_date, when, sources);
 }
 
-std::optional<Manifest> VerifyArchive(const std::string& archive_path, std::string& error) {
-  return ReadArchive(archive_path, nullptr, error);
+std::optional<Manifest> VerifyArchive(const std::string& archive_path, std::string& error,
+                                      Origin* origin) {
+  std::optional<Manifest> manifest = ReadArchive(archive_path, nullptr, error);
+  if (!manifest || origin == nullptr) return manifest;
+  const std::optional<std::string> key = InstallationKey(error);
+  if (!key) return std::nullopt;
+  *origin = ManifestOrigin(*manifest, *key);
+  return manifest;
 }
 
 RestoreResult RestoreCompany(const RestoreRequest& request) {
@@ -401,6 +416,21 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
     return result;
   }
   result.manifest = *manifest;
+  const std::optional<std::string> key = InstallationKey(error);
+  if (!key) {
+    result.error = error;
+    return result;
+  }
+  result.origin = ManifestOrigin(*manifest, *key);
+  if (result.origin == Origin::kAltered) {
+    result.error = "the archive was " + OriginText(result.origin);
+    return result;
+  }
+  if (result.origin != Origin::kThisInstallation && !request.accept_foreign) {
+    result.error =
+        "the archive is " + OriginText(result.origin) + "; restoring it needs the master password";
+    return result;
+  }
   const std::string archive_base = WorkFileBaseName(manifest->work_file);
 
   const std::string federal = FederalTablePath(request.federal_table);

@@ -1,16 +1,15 @@
 #include "backup/company_backup.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include "backup/archive.h"
 #include "backup/test_support.h"
@@ -88,7 +87,8 @@ TEST_F(CompanyBackup, ArchiveHoldsTheCompanyAndReadsBack) {
   EXPECT_EQ((std::vector<std::string>{"DEMO.EMR", "DEMO.DAT", "DEMO.IXC", "DEMO.IXN", "DEMO.STX",
                                       "DEMO.LTX", "DEMO.MPD", "KELB3.FTX"}),
             names);
-  EXPECT_EQ(std::vector<std::string>{fs::path(result.archive_path).filename().string()}, ArchiveNames());
+  EXPECT_EQ(std::vector<std::string>{fs::path(result.archive_path).filename().string()},
+            ArchiveNames());
 }
 
 TEST_F(CompanyBackup, SecondArchiveOfTheSameSecondGetsItsOwnName) {
@@ -114,7 +114,8 @@ TEST_F(CompanyBackup, RefusalsLeaveNoArchive) {
        "was interrupted"},
       {"no company files",
        [&] {
-         for (const char* extension : kCompanyExtensions) fs::remove(company_ / (std::string("DEMO") + extension));
+         for (const char* extension : kCompanyExtensions)
+           fs::remove(company_ / (std::string("DEMO") + extension));
        },
        "no files of company"},
       {"folder is a file", [&] { WriteWhole(archives_, "x"); }, "cannot make the backup folder"},
@@ -205,7 +206,8 @@ TEST_F(CompanyBackup, RestoreUnderAnotherNameLeavesTheCompanyAndSharedTableAlone
   const std::map<std::string, std::string> after = Everything();
   for (const auto& [name, bytes] : before) EXPECT_EQ(bytes, after.at(name)) << name;
   for (const char* extension : {".EMR", ".DAT", ".IXC", ".IXN", ".STX", ".LTX"}) {
-    EXPECT_EQ(before.at(std::string("DEMO") + extension), after.at(std::string("OLD2019") + extension))
+    EXPECT_EQ(before.at(std::string("DEMO") + extension),
+              after.at(std::string("OLD2019") + extension))
         << extension;
   }
   EXPECT_EQ(before.size() + 6, after.size());
@@ -234,8 +236,18 @@ TEST_F(CompanyBackup, DamagedOrForeignArchiveRefusedBeforeAnythingChanges) {
     std::function<std::string()> archive_bytes;
   };
   const Case cases[] = {
-      {"byte flipped in the middle", [&] { std::string b = good; b[b.size() / 2] ^= 0x01; return b; }},
-      {"byte flipped in the gzip trailer", [&] { std::string b = good; b[b.size() - 6] ^= 0x80; return b; }},
+      {"byte flipped in the middle",
+       [&] {
+         std::string b = good;
+         b[b.size() / 2] ^= 0x01;
+         return b;
+       }},
+      {"byte flipped in the gzip trailer",
+       [&] {
+         std::string b = good;
+         b[b.size() - 6] ^= 0x80;
+         return b;
+       }},
       {"cut short", [&] { return good.substr(0, good.size() * 2 / 3); }},
       {"not an archive", [] { return std::string("KELB3 BACKUP 1\r\nwork-file: DEMO\r\n"); }},
       {"empty file", [] { return std::string(); }},
@@ -280,7 +292,8 @@ std::string Decompressed(const fs::path& path) {
       archive_read_next_header(a, &entry) == ARCHIVE_OK) {
     char buffer[65536];
     la_ssize_t got = 0;
-    while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+    while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0)
+      bytes.append(buffer, static_cast<std::size_t>(got));
     if (got < 0) bytes = "<damaged>";
   }
   archive_read_free(a);
@@ -334,12 +347,20 @@ TEST_F(CompanyBackup, UnsafeNamesAndLinksRefused) {
   const Case cases[] = {
       {"parent folder", {{"MANIFEST", manifest}, {"../DEMO.EMR", emr}}, "unsafe name: ../DEMO.EMR"},
       {"deeper parent", {{"MANIFEST", manifest}, {"x/../../DEMO.EMR", emr}}, "unsafe name"},
-      {"absolute name", {{"MANIFEST", manifest}, {"/tmp/DEMO.EMR", emr}}, "unsafe name: /tmp/DEMO.EMR"},
+      {"absolute name",
+       {{"MANIFEST", manifest}, {"/tmp/DEMO.EMR", emr}},
+       "unsafe name: /tmp/DEMO.EMR"},
       {"sub-folder", {{"MANIFEST", manifest}, {"sub/DEMO.EMR", emr}}, "unsafe name"},
-      {"symbolic link", {{"MANIFEST", manifest}, {"DEMO.EMR", "", AE_IFLNK, "/etc/passwd"}}, "a link: DEMO.EMR"},
-      {"hard link", {{"MANIFEST", manifest}, {"DEMO.EMR", "", AE_IFREG, "MANIFEST", true}}, "a link: DEMO.EMR"},
+      {"symbolic link",
+       {{"MANIFEST", manifest}, {"DEMO.EMR", "", AE_IFLNK, "/etc/passwd"}},
+       "a link: DEMO.EMR"},
+      {"hard link",
+       {{"MANIFEST", manifest}, {"DEMO.EMR", "", AE_IFREG, "MANIFEST", true}},
+       "a link: DEMO.EMR"},
       {"folder", {{"MANIFEST", manifest}, {"DEMO.EMR", "", AE_IFDIR}}, "DEMO.EMR"},
-      {"unlisted file", {{"MANIFEST", manifest}, {"DEMO.EMR", emr}, {"DEMO.DAT", "x"}}, "does not list"},
+      {"unlisted file",
+       {{"MANIFEST", manifest}, {"DEMO.EMR", emr}, {"DEMO.DAT", "x"}},
+       "does not list"},
       {"same file twice", {{"MANIFEST", manifest}, {"DEMO.EMR", emr}, {"DEMO.EMR", emr}}, "twice"},
       {"manifest names a parent",
        {{"MANIFEST", ManifestFor("DEMO", {{"../DEMO.EMR", emr}})}, {"../DEMO.EMR", emr}},
@@ -347,7 +368,9 @@ TEST_F(CompanyBackup, UnsafeNamesAndLinksRefused) {
       {"manifest names a password file",
        {{"MANIFEST", ManifestFor("KELB3", {{"KELB3.PWD", "pw"}})}, {"KELB3.PWD", "pw"}},
        "not part of a company: KELB3.PWD"},
-      {"manifest work file outside", {{"MANIFEST", ManifestFor("..", {{"...EMR", emr}})}}, "unusable work file"},
+      {"manifest work file outside",
+       {{"MANIFEST", ManifestFor("..", {{"...EMR", emr}})}},
+       "unusable work file"},
   };
   const std::map<std::string, std::string> before = Everything();
   const std::map<std::string, std::string> root_before = FolderContents(root_);
@@ -392,6 +415,80 @@ TEST_F(CompanyBackup, RestoreStoppedWhileMovingLeavesCurrentFilesIntact) {
       for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
         EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();
       }
+    }
+  }
+}
+
+// Anyone can recompute the checksums of an archive, so only the signature
+// under this installation's key vouches for it: an archive changed
+// elsewhere with honest checksums (a pay rate raised), one of another
+// installation and one signed by nobody are told apart and restored only
+// with consent; one naming our key with a wrong signature never.
+TEST_F(CompanyBackup, ArchiveNotSignedHereNeedsConsentAndAlteredOneIsRefused) {
+  const BackupResult ours = Backup(1700000000);
+  ASSERT_TRUE(ours.ok) << ours.error;
+  struct stat key_info {};
+  ASSERT_EQ(0, ::stat((programs_ / "KELB3.KEY").c_str(), &key_info));
+  EXPECT_EQ(0600u, key_info.st_mode & 07777);
+  for (const ManifestFile& file : ours.manifest.files) EXPECT_NE("KELB3.KEY", file.name);
+
+  UseInstallationKeyPath((root_ / "other.key").string());
+  const BackupResult theirs = Backup(1700000001);
+  ASSERT_TRUE(theirs.ok) << theirs.error;
+  UseInstallationKeyPath((programs_ / "KELB3.KEY").string());
+
+  // The company with a byte of W.DAT changed, its checksums recomputed.
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const ManifestFile& file : ours.manifest.files) {
+    const fs::path source = file.name == "KELB3.FTX" ? fs::path(Federal()) : company_ / file.name;
+    files.emplace_back(file.name, ReadWhole(source));
+    if (file.name == "DEMO.DAT") files.back().second[900] ^= 0x11;
+  }
+  const auto forge = [&](const std::string& name, const std::string& extra_lines) {
+    std::vector<RawEntry> entries = {{"MANIFEST", ManifestFor("DEMO", files) + extra_lines}};
+    for (const auto& [file_name, bytes] : files) entries.emplace_back(file_name, bytes);
+    const fs::path path = root_ / name;
+    WriteRawArchive(path, entries);
+    return path.string();
+  };
+  const std::string unsigned_forgery = forge("unsigned.tar.gz", "");
+  const std::string altered =
+      forge("altered.tar.gz", "installation: " + ours.manifest.installation +
+                                  "\r\nsignature: " + ours.manifest.signature + "\r\n");
+  struct Case {
+    std::string archive;
+    Origin origin;
+    bool restored_without_consent;
+    bool restored_with_consent;
+  };
+  const Case cases[] = {
+      {ours.archive_path, Origin::kThisInstallation, true, true},
+      {theirs.archive_path, Origin::kOtherInstallation, false, true},
+      {unsigned_forgery, Origin::kUnsigned, false, true},
+      {altered, Origin::kAltered, false, false},
+  };
+  const std::map<std::string, std::string> before = Everything();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    std::string error;
+    Origin origin = Origin::kThisInstallation;
+    ASSERT_TRUE(VerifyArchive(c.archive, error, &origin)) << error;
+    EXPECT_EQ(c.origin, origin);
+    for (bool consent : {false, true}) {
+      RestoreRequest request;
+      request.archive_path = c.archive;
+      request.work_file = WorkFile();
+      request.backup_folder = (root_ / "saved").string();
+      request.federal_table = Federal();
+      request.accept_foreign = consent;
+      const RestoreResult result = RestoreCompany(request);
+      EXPECT_EQ(consent ? c.restored_with_consent : c.restored_without_consent, result.ok)
+          << result.error;
+      if (!result.ok) {
+        EXPECT_NE(std::string::npos, result.error.find(OriginText(c.origin))) << result.error;
+        EXPECT_TRUE(before == Everything());
+      }
+      WriteWhole(company_ / "DEMO.DAT", before.at("DEMO.DAT"));
     }
   }
 }

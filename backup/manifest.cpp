@@ -7,9 +7,10 @@ namespace backup {
 namespace {
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) {
+             return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+           };
            return lower(x) == lower(y);
          });
 }
@@ -39,8 +40,10 @@ bool ParseFileLine(std::string_view value, ManifestFile& file) {
   const std::size_t size_end = value.find(' ');
   if (size_end == std::string_view::npos) return false;
   const std::string_view size_text = value.substr(0, size_end);
-  const auto [ptr, ec] = std::from_chars(size_text.data(), size_text.data() + size_text.size(), file.size);
-  if (ec != std::errc() || ptr != size_text.data() + size_text.size() || size_text.empty()) return false;
+  const auto [ptr, ec] =
+      std::from_chars(size_text.data(), size_text.data() + size_text.size(), file.size);
+  if (ec != std::errc() || ptr != size_text.data() + size_text.size() || size_text.empty())
+    return false;
   value.remove_prefix(size_end + 1);
   if (value.size() < 66 || value[64] != ' ') return false;
   if (!IsHexDigest(value.substr(0, 64))) return false;
@@ -65,9 +68,11 @@ std::string FormatManifest(const Manifest& manifest) {
   text += "created: " + manifest.created + "\r\n";
   text += "working-date: " + manifest.working_date + "\r\n";
   text += "version: " + manifest.version + "\r\n";
+  if (!manifest.installation.empty()) text += "installation: " + manifest.installation + "\r\n";
   for (const ManifestFile& file : manifest.files) {
     text += "file: " + std::to_string(file.size) + " " + file.sha256 + " " + file.name + "\r\n";
   }
+  if (!manifest.signature.empty()) text += "signature: " + manifest.signature + "\r\n";
   return text;
 }
 
@@ -102,6 +107,10 @@ std::optional<Manifest> ParseManifest(std::string_view text, std::string& error)
       manifest.working_date = std::string(value);
     } else if (key == "version") {
       manifest.version = std::string(value);
+    } else if (key == "installation") {
+      manifest.installation = std::string(value);
+    } else if (key == "signature") {
+      manifest.signature = std::string(value);
     } else if (key == "file") {
       ManifestFile file;
       if (!ParseFileLine(value, file)) {
