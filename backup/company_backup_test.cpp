@@ -493,6 +493,48 @@ TEST_F(CompanyBackup, ArchiveNotSignedHereNeedsConsentAndAlteredOneIsRefused) {
   }
 }
 
+// A restore keeps the access the owner gave each file it replaces; files it
+// adds are private.
+TEST_F(CompanyBackup, RestoreKeepsTheModesOfTheFilesItReplaces) {
+  const BackupResult backup = Backup();
+  ASSERT_TRUE(backup.ok) << backup.error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(company_)) {
+    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  fs::permissions(company_ / "DEMO.EMR",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(Restore(backup.archive_path).ok);
+  ASSERT_TRUE(Restore(backup.archive_path, "COPY").ok);
+  const auto mode = [](const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+  };
+  EXPECT_EQ(0640u, mode(company_ / "DEMO.EMR"));
+  EXPECT_EQ(0600u, mode(company_ / "DEMO.DAT"));
+  EXPECT_EQ(0600u, mode(company_ / "COPY.DAT"));
+}
+
+// Temporaries of a backup or restore that was killed (their maker's id in
+// the name) are cleared at the next start; those of one still running are
+// left alone.
+TEST_F(CompanyBackup, LeftoversOfKilledRunsAreCleared) {
+  const std::string live = std::to_string(::getppid());
+  const std::string dead = "999999999";
+  fs::create_directories(archives_);
+  const std::vector<fs::path> live_files = {
+      archives_ / (".KBACKUP-" + live + "-DEMO-20260101-000000.tar.gz.part"),
+      company_ / (".KSET-" + live + "-DEMO.DAT")};
+  const std::vector<fs::path> dead_files = {
+      archives_ / (".KBACKUP-" + dead + "-DEMO-20260101-000000.tar.gz.part"),
+      company_ / (".KSET-" + dead + "-DEMO.DAT"), company_ / (".KSET-" + dead + "-DEMO.DAT.old")};
+  for (const fs::path& path : live_files) WriteWhole(path, "x");
+  for (const fs::path& path : dead_files) WriteWhole(path, "x");
+  ASSERT_TRUE(Backup().ok);
+  for (const fs::path& path : live_files) EXPECT_TRUE(fs::exists(path)) << path;
+  for (const fs::path& path : dead_files) EXPECT_FALSE(fs::exists(path)) << path;
+}
+
 // A restore killed at any step of the swap (each rename, removal and marker
 // change) is finished by the next program that opens the company: exactly
 // the archived company is in place, with nothing left beside it.
