@@ -16,6 +16,7 @@
 #include "backup/sha256.h"
 #include "backup/signature.h"
 #include "common/file_set.h"
+#include "platform/files.h"
 #include "platform/os.h"
 
 namespace backup {
@@ -25,6 +26,8 @@ namespace {
 constexpr int kEmployerRecordLength = 576;
 constexpr int kEmployerNameMax = 40;
 constexpr char kLeftoverPrefix[] = ".KBACKUP";
+// What an archive adds to the bytes it holds, at most (tar headers, gzip).
+constexpr std::uint64_t kArchiveSlackBytes = 1024 * 1024;
 
 std::string SystemError() { return std::strerror(errno); }
 
@@ -38,6 +41,11 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::uint64_t FileSize(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
 bool PathExists(const std::string& path) {
@@ -386,7 +394,7 @@ BackupResult BackupCompany(const BackupRequest& request) {
 
 std::optional<Manifest> VerifyArchive(const std::string& archive_path, std::string& error,
                                       Origin* origin) {
-  std::optional<Manifest> manifest = ReadArchive(archive_path, nullptr, error);
+  std::optional<Manifest> manifest = ReadArchive(archive_path, nullptr, error, true);
   if (!manifest || origin == nullptr) return manifest;
   const std::optional<std::string> key = InstallationKey(error);
   if (!key) return std::nullopt;
@@ -410,7 +418,7 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
 
   // 2. The whole archive checked before anything is touched.
   std::string error;
-  std::optional<Manifest> manifest = ReadArchive(request.archive_path, nullptr, error);
+  std::optional<Manifest> manifest = ReadArchive(request.archive_path, nullptr, error, true);
   if (!manifest) {
     result.error = error;
     return result;
@@ -465,6 +473,23 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
     }
   }
 
+  // The disk must hold the restored files beside the current ones and the
+  // safety backup of those (at most their size, as it is compressed).
+  std::uint64_t restoring = 0;
+  for (const ManifestFile& file : manifest->files) restoring += file.size;
+  std::uint64_t current_bytes = 0;
+  for (const SourceFile& file : ExistingCompanyFiles(target)) current_bytes += FileSize(file.path);
+  if (IsRegularFile(federal)) current_bytes += FileSize(federal);
+  const std::uint64_t needed =
+      restoring + (has_current_files ? current_bytes + kArchiveSlackBytes : 0);
+  const std::optional<std::uint64_t> free_bytes = platform::FreeBytes(company_dir);
+  if (free_bytes && *free_bytes < needed) {
+    result.error = "the disk of " + company_dir + " has room for " + std::to_string(*free_bytes) +
+                   " bytes; the restore and the backup of the files in place need " +
+                   std::to_string(needed);
+    return result;
+  }
+
   // 3. The files in place backed up first.
   if (has_current_files) {
     std::vector<SourceFile> current = ExistingCompanyFiles(target);
@@ -479,7 +504,7 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
   }
 
   // 4. Extract into the temporary folders, every checksum checked again.
-  if (!ReadArchive(request.archive_path, &staging, error)) {
+  if (!ReadArchive(request.archive_path, &staging, error, true)) {
     result.error = error;
     return result;
   }

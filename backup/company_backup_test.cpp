@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <random>
 
@@ -166,7 +167,9 @@ TEST_F(CompanyBackup, RoundTripIsByteIdentical) {
   data[1000] ^= 0x5A;
   WriteWhole(company_ / "DEMO.DAT", data);
   WriteWhole(company_ / "DEMO.MPD", "06/21/19\r\n");
-  WriteWhole(Federal(), "a newer federal table");
+  std::string federal = ReadWhole(Federal());  // a newer table, of a table's size
+  federal[400] ^= 0x5A;
+  WriteWhole(Federal(), federal);
   const std::map<std::string, std::string> later = Everything();
 
   const RestoreResult restored = Restore(backup.archive_path);
@@ -491,6 +494,80 @@ TEST_F(CompanyBackup, ArchiveNotSignedHereNeedsConsentAndAlteredOneIsRefused) {
       WriteWhole(company_ / "DEMO.DAT", before.at("DEMO.DAT"));
     }
   }
+}
+
+// gzip of `bytes`, as one member.
+std::string Gzip(const std::string& bytes) {
+  z_stream stream{};
+  EXPECT_EQ(Z_OK, deflateInit2(&stream, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY));
+  std::string out(deflateBound(&stream, bytes.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(Z_STREAM_END, deflate(&stream, Z_FINISH));
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// A small archive must not make a restore write more than a company can
+// hold: sizes a company file cannot have are refused before anything is
+// written, even with an honest manifest (a gzip bomb), and so is a stream
+// that inflates to more than its manifest accounts for.
+TEST_F(CompanyBackup, OversizedArchivesRefusedBeforeAnythingIsWritten) {
+  std::vector<std::pair<std::string, std::string>> company;
+  for (const char* name :
+       {"DEMO.EMR", "DEMO.DAT", "DEMO.IXC", "DEMO.IXN", "DEMO.STX", "DEMO.LTX"}) {
+    company.emplace_back(name, ReadWhole(company_ / name));
+  }
+  const auto archive_of =
+      [&](const std::function<void(std::vector<std::pair<std::string, std::string>>&)>& change) {
+        std::vector<std::pair<std::string, std::string>> files = company;
+        change(files);
+        std::vector<RawEntry> entries = {{"MANIFEST", ManifestFor("DEMO", files)}};
+        for (const auto& [name, bytes] : files) entries.emplace_back(name, bytes);
+        const fs::path path = root_ / "suspect.tar.gz";
+        WriteRawArchive(path, entries);
+        return path;
+      };
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::pair<std::string, std::string>>&)> change;
+  };
+  const Case cases[] = {
+      {"a marker of 64 MiB",
+       [](auto& files) { files.emplace_back("DEMO.MPD", std::string(64 << 20, '\0')); }},
+      {"W.DAT not whole records", [](auto& files) { files[1].second += "x"; }},
+      {"an index not whole pages", [](auto& files) { files[2].second.pop_back(); }},
+      {"an employer file of two employers",
+       [](auto& files) { files[0].second += files[0].second.substr(576); }},
+  };
+  const std::map<std::string, std::string> before = Everything();
+  const auto refused = [&](const fs::path& archive, const std::string& reason) {
+    RestoreRequest request;
+    request.archive_path = archive.string();
+    request.work_file = WorkFile();
+    request.backup_folder = archives_.string();
+    request.federal_table = Federal();
+    request.accept_foreign = true;
+    const RestoreResult result = RestoreCompany(request);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(std::string::npos, result.error.find(reason)) << result.error;
+    EXPECT_TRUE(before == Everything());
+    EXPECT_TRUE(ArchiveNames().empty());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path archive = archive_of(c.change);
+    EXPECT_LT(fs::file_size(archive), 1u << 20);
+    refused(archive, "bytes long; it is refused");
+  }
+  // 64 MiB of zeros after the tar's end, inside the compressed stream.
+  SCOPED_TRACE("zeros after the end");
+  const fs::path archive = archive_of([](auto&) {});
+  WriteWhole(archive, Gzip(Decompressed(archive) + std::string(64 << 20, '\0')));
+  refused(archive, "holds more than its manifest lists");
 }
 
 // A restore keeps the access the owner gave each file it replaces; files it

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/store/store.h"
+#include "payroll_data/employee_files.h"
+#include "payroll_data/records.h"
+
 namespace backup {
 namespace {
 
@@ -147,6 +151,44 @@ std::optional<Manifest> ParseManifest(std::string_view text, std::string& error)
     }
   }
   return manifest;
+}
+
+std::string SizeRefusal(const Manifest& manifest) {
+  constexpr std::uint64_t kMarkerMaxBytes = 256;
+  const std::string base = WorkFileBaseName(manifest.work_file);
+  for (const ManifestFile& file : manifest.files) {
+    const std::string_view extension = EqualNoCase(file.name, kFederalTableName)
+                                           ? std::string_view(".FTX")
+                                           : std::string_view(file.name).substr(base.size());
+    std::uint64_t record = 0;  // whole records of this length, at least one
+    std::uint64_t most = 0;    // 0: no fixed limit
+    const auto is = [&](const char* wanted) { return EqualNoCase(extension, wanted); };
+    if (is(".MPD") || is(".ADD")) {
+      record = 1;
+      most = kMarkerMaxBytes;
+    } else if (is(".EMR") || is(".STX") || is(".LTX") || is(".FTX")) {
+      record = is(".EMR")   ? payroll::kEmployerRecordLength
+               : is(".STX") ? payroll::kStateTableLength
+               : is(".LTX") ? payroll::kLocalTableLength
+                            : payroll::kFederalTableLength;
+      most = 2 * record;  // the header record and the table
+    } else if (is(".DAT")) {
+      record = payroll::kEmployeeRecordLength;
+    } else if (is(".IXC")) {
+      record = store::PageSize(payroll::kCodeKeyLength);
+    } else if (is(".IXN")) {
+      record = store::PageSize(payroll::kNameKeyLength);
+    } else {
+      return "the manifest names a file that is not part of a company: " + file.name;
+    }
+    const bool empty_marker = record == 1 && file.size == 0;
+    if ((file.size < record && !empty_marker) || file.size % record != 0 ||
+        (most != 0 && file.size > most)) {
+      return "the archive's " + file.name + " cannot be " + std::to_string(file.size) +
+             " bytes long; it is refused";
+    }
+  }
+  return {};
 }
 
 std::string WorkFileBaseName(std::string_view work_file) {

@@ -77,6 +77,13 @@ std::string FormatManifest(const Manifest& manifest);
 // repeats.
 std::optional<Manifest> ParseManifest(std::string_view text, std::string& error);
 
+// Why a listed file's size is not one its kind can have, so an archive
+// cannot make a restore write more than a company ever holds: a marker
+// (.MPD, .ADD) a few lines, the employer and tax tables (.EMR, .STX, .LTX,
+// KELB3.FTX) the size of their one-record file, W.DAT a header and whole
+// records, the indexes whole pages. "" when every size is plausible.
+std::string SizeRefusal(const Manifest& manifest);
+
 // The file part of a work-file name: what follows the last "\", "/" or ":"
 // ("C:\DATA\ACME" gives "ACME").
 std::string WorkFileBaseName(std::string_view work_file);
