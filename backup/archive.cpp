@@ -5,8 +5,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -18,6 +19,9 @@ namespace backup {
 namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
+// What tar adds around one file (header, extended header, padding), and
+// its closing blocks, with room to spare.
+constexpr std::uint64_t kEntryOverheadBytes = 64 * 1024;
 
 struct WriterFree {
   void operator()(archive* a) const { archive_write_free(a); }
@@ -77,9 +81,12 @@ bool WriteData(archive* a, const std::string& name, const char* data, std::size_
   return true;
 }
 
-// One source file streamed into the archive, checked against its manifest
-// line as it goes.
-bool WriteSource(archive* a, const SourceFile& source, const ManifestFile& listed, std::string& error) {
+// One source file streamed into the archive. Its checksum was taken when
+// the manifest was made; the read-back compares the archived bytes with it,
+// so a file that changed in between is caught there without hashing it
+// twice here.
+bool WriteSource(archive* a, const SourceFile& source, const ManifestFile& listed,
+                 std::string& error) {
   FileDescriptor fd(::open(source.path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat info {};
   if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
@@ -91,24 +98,23 @@ bool WriteSource(archive* a, const SourceFile& source, const ManifestFile& liste
     return false;
   }
   if (!WriteHeader(a, source.name, listed.size, info.st_mtime, error)) return false;
-  Sha256 hash;
   std::uint64_t total = 0;
   std::unique_ptr<char[]> buffer(new char[kChunkBytes]);
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer.get(), kChunkBytes);
+  while (total < listed.size) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kChunkBytes, listed.size - total));
+    const ssize_t got = ::read(fd.get(), buffer.get(), wanted);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       error = "cannot read " + source.path + ": " + std::strerror(errno);
       return false;
     }
-    if (got == 0) break;
+    if (got == 0) break;  // shrunk: caught below
     const auto length = static_cast<std::size_t>(got);
-    if (total + length > listed.size) break;  // grown: caught below
-    hash.Update(buffer.get(), length);
     total += length;
     if (!WriteData(a, source.name, buffer.get(), length, error)) return false;
   }
-  if (total != listed.size || ToHex(hash.Finish()) != listed.sha256) {
+  if (total != listed.size) {
     error = source.path + " changed while it was being backed up";
     return false;
   }
@@ -146,75 +152,106 @@ std::string EntryRefusal(archive_entry* entry, const char* name) {
   return {};
 }
 
-std::string Damaged(archive* a);
+// The archive's compressed stream, inflated by zlib and handed to the tar
+// reader. zlib compares the gzip trailer's CRC-32 and length when the
+// stream ends, and the stream is read to its end (the tar reader stops at
+// the end-of-archive blocks), so damage after the last file is seen too;
+// the archive is inflated once. The bytes it may give are capped, so a
+// small archive cannot make the reader inflate without end.
+class GzipSource {
+ public:
+  explicit GzipSource(const std::string& path)
+      : path_(path), in_(new Bytef[kChunkBytes]), out_(new Bytef[kChunkBytes]) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      error_ = "cannot read " + path + ": " + std::strerror(errno);
+      return;
+    }
+    if (inflateInit2(&stream_, 15 + 16) != Z_OK) {  // gzip wrapper only
+      error_ = "cannot start reading the archive";
+      return;
+    }
+    started_ = true;
+  }
+  ~GzipSource() {
+    if (started_) inflateEnd(&stream_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  GzipSource(const GzipSource&) = delete;
+  GzipSource& operator=(const GzipSource&) = delete;
 
-// CRC-32 as gzip uses it (reflected, polynomial 0xEDB88320).
-std::uint32_t Crc32Update(std::uint32_t crc, const unsigned char* data, std::size_t length) {
-  static const auto kTable = [] {
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[n] = c;
-    }
-    return table;
-  }();
-  crc = ~crc;
-  for (std::size_t i = 0; i < length; ++i) crc = kTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  void set_limit(std::uint64_t limit) { limit_ = limit; }
 
-// The tar reader stops at the end-of-archive blocks and libarchive never
-// compares the gzip trailer, so damage after the last file would pass
-// unseen. Decompress the whole stream and compare its CRC-32 and length
-// with the trailer (the file's last 8 bytes, little-endian).
-bool CheckCompressedStream(const std::string& path, std::string& error) {
-  unsigned char trailer[8];
-  {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
-      error = "cannot read " + path + ": " + std::strerror(errno);
-      return false;
+  // The next inflated piece: its length, 0 at the stream's end, -1 on damage
+  // (error() says why).
+  la_ssize_t Next(const void** piece) {
+    if (!error_.empty()) return -1;
+    if (ended_) return 0;
+    stream_.next_out = out_.get();
+    stream_.avail_out = kChunkBytes;
+    while (stream_.avail_out == kChunkBytes && !ended_) {
+      if (stream_.avail_in == 0) {
+        const ssize_t got = ::read(fd_, in_.get(), kChunkBytes);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Fail("cannot read " + path_ + ": " + std::strerror(errno));
+        if (got == 0) return Fail("the archive is damaged (cut short)");
+        stream_.next_in = in_.get();
+        stream_.avail_in = static_cast<uInt>(got);
+      }
+      const int status = inflate(&stream_, Z_NO_FLUSH);
+      if (status == Z_STREAM_END) {
+        ended_ = true;
+        if (!NothingAfterTheStream()) return Fail("the archive is damaged (data after its end)");
+      } else if (status != Z_OK) {
+        return Fail(std::string("the archive is damaged (") +
+                    (stream_.msg != nullptr ? stream_.msg : "bad data") + ")");
+      }
     }
-    if (!S_ISREG(info.st_mode) || info.st_size < 18 ||
-        ::pread(fd.get(), trailer, sizeof trailer, info.st_size - 8) != 8) {
-      error = "the archive is damaged (too short)";
-      return false;
+    const std::size_t produced = kChunkBytes - stream_.avail_out;
+    total_ += produced;
+    if (total_ > limit_) return Fail("the archive holds more than its manifest lists");
+    *piece = out_.get();
+    return static_cast<la_ssize_t>(produced);
+  }
+
+  // Inflates the rest (after the tar reader's end), so the trailer is checked.
+  bool Drain() {
+    const void* piece = nullptr;
+    for (;;) {
+      const la_ssize_t got = Next(&piece);
+      if (got < 0) return false;
+      if (got == 0) return true;
     }
   }
-  std::unique_ptr<archive, ReaderFree> a(archive_read_new());
-  archive_entry* entry = nullptr;
-  if (!a || archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK ||
-      archive_read_support_format_raw(a.get()) != ARCHIVE_OK ||
-      archive_read_open_filename(a.get(), path.c_str(), kChunkBytes) != ARCHIVE_OK ||
-      archive_read_next_header(a.get(), &entry) != ARCHIVE_OK) {
-    error = Damaged(a.get());
-    return false;
+
+  static la_ssize_t Read(archive*, void* self, const void** piece) {
+    return static_cast<GzipSource*>(self)->Next(piece);
   }
-  std::uint32_t crc = 0;
-  std::uint64_t total = 0;
-  std::unique_ptr<unsigned char[]> buffer(new unsigned char[kChunkBytes]);
-  for (;;) {
-    const la_ssize_t got = archive_read_data(a.get(), buffer.get(), kChunkBytes);
-    if (got < 0) {
-      error = Damaged(a.get());
-      return false;
-    }
-    if (got == 0) break;
-    crc = Crc32Update(crc, buffer.get(), static_cast<std::size_t>(got));
-    total += static_cast<std::uint64_t>(got);
+
+ private:
+  la_ssize_t Fail(std::string why) {
+    if (error_.empty()) error_ = std::move(why);
+    return -1;
   }
-  const auto little_endian = [&](int at) {
-    return std::uint32_t{trailer[at]} | std::uint32_t{trailer[at + 1]} << 8 |
-           std::uint32_t{trailer[at + 2]} << 16 | std::uint32_t{trailer[at + 3]} << 24;
-  };
-  if (little_endian(0) != crc || little_endian(4) != static_cast<std::uint32_t>(total)) {
-    error = "the archive is damaged (its compressed stream does not match its check value)";
-    return false;
+  bool NothingAfterTheStream() {
+    if (stream_.avail_in != 0) return false;
+    char extra = 0;
+    return ::read(fd_, &extra, 1) == 0;
   }
-  return true;
-}
+
+  std::string path_;
+  int fd_ = -1;
+  z_stream stream_{};
+  bool started_ = false;
+  bool ended_ = false;
+  std::unique_ptr<Bytef[]> in_;
+  std::unique_ptr<Bytef[]> out_;
+  std::uint64_t total_ = 0;
+  std::uint64_t limit_ = 0;
+  std::string error_;
+};
 
 std::string Damaged(archive* a) {
   const char* text = a != nullptr ? archive_error_string(a) : nullptr;
@@ -230,7 +267,8 @@ bool WriteArchive(int fd, const Manifest& manifest, const std::vector<SourceFile
       archive_write_set_format_pax_restricted(a.get()) != ARCHIVE_OK ||
       archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||
       archive_write_open_fd(a.get(), fd) != ARCHIVE_OK) {
-    error = "cannot start the archive: " + (a ? LibarchiveError(a.get()) : std::string("no memory"));
+    error =
+        "cannot start the archive: " + (a ? LibarchiveError(a.get()) : std::string("no memory"));
     return false;
   }
   const std::string text = FormatManifest(manifest);
@@ -248,23 +286,32 @@ bool WriteArchive(int fd, const Manifest& manifest, const std::vector<SourceFile
   return true;
 }
 
-std::optional<Manifest> ReadArchive(const std::string& path, EntrySink* sink, std::string& error) {
-  if (!CheckCompressedStream(path, error)) return std::nullopt;
+std::optional<Manifest> ReadArchive(const std::string& path, EntrySink* sink, std::string& error,
+                                    bool company_sizes_only) {
+  GzipSource source(path);
+  if (!source.ok()) {
+    error = source.error();
+    return std::nullopt;
+  }
+  source.set_limit(kManifestMaxBytes + kEntryOverheadBytes);
   std::unique_ptr<archive, ReaderFree> a(archive_read_new());
-  if (!a || archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK ||
-      archive_read_support_format_tar(a.get()) != ARCHIVE_OK) {
+  if (!a || archive_read_support_format_tar(a.get()) != ARCHIVE_OK) {
     error = "cannot start reading the archive";
     return std::nullopt;
   }
-  if (archive_read_open_filename(a.get(), path.c_str(), kChunkBytes) != ARCHIVE_OK) {
-    error = "cannot read " + path + ": " + LibarchiveError(a.get());
+  // Damage found while inflating says more than the tar reader's echo of it.
+  const auto damaged = [&] { return source.ok() ? Damaged(a.get()) : source.error(); };
+  if (archive_read_open(a.get(), &source, nullptr, &GzipSource::Read, nullptr) != ARCHIVE_OK) {
+    error = source.ok() ? "it is not a backup archive (" + LibarchiveError(a.get()) + ")"
+                        : source.error();
     return std::nullopt;
   }
 
   // The manifest comes first; nothing is handed on before it is read.
   archive_entry* entry = nullptr;
   if (archive_read_next_header(a.get(), &entry) != ARCHIVE_OK) {
-    error = "it is not a backup archive (" + LibarchiveError(a.get()) + ")";
+    error = source.ok() ? "it is not a backup archive (" + LibarchiveError(a.get()) + ")"
+                        : source.error();
     return std::nullopt;
   }
   const char* first_name = archive_entry_pathname(entry);
@@ -275,11 +322,20 @@ std::optional<Manifest> ReadArchive(const std::string& path, EntrySink* sink, st
   }
   std::string text;
   if (!ReadWholeEntry(a.get(), text, kManifestMaxBytes)) {
-    error = "the manifest cannot be read";
+    error = source.ok() ? "the manifest cannot be read" : source.error();
     return std::nullopt;
   }
   std::optional<Manifest> manifest = ParseManifest(text, error);
   if (!manifest) return std::nullopt;
+  // Sizes are judged before a byte of a file is read, and no file may give
+  // more than its manifest says.
+  if (company_sizes_only) {
+    error = SizeRefusal(*manifest);
+    if (!error.empty()) return std::nullopt;
+  }
+  std::uint64_t declared = text.size();
+  for (const ManifestFile& file : manifest->files) declared += file.size + kEntryOverheadBytes;
+  source.set_limit(declared + kEntryOverheadBytes);
 
   std::vector<bool> seen(manifest->files.size(), false);
   std::unique_ptr<char[]> buffer(new char[kChunkBytes]);
@@ -287,7 +343,7 @@ std::optional<Manifest> ReadArchive(const std::string& path, EntrySink* sink, st
     const int status = archive_read_next_header(a.get(), &entry);
     if (status == ARCHIVE_EOF) break;
     if (status != ARCHIVE_OK) {
-      error = Damaged(a.get());
+      error = damaged();
       return std::nullopt;
     }
     const char* raw_name = archive_entry_pathname(entry);
@@ -316,11 +372,15 @@ std::optional<Manifest> ReadArchive(const std::string& path, EntrySink* sink, st
     for (;;) {
       const la_ssize_t got = archive_read_data(a.get(), buffer.get(), kChunkBytes);
       if (got < 0) {
-        error = Damaged(a.get());
+        error = damaged();
         return std::nullopt;
       }
       if (got == 0) break;
       const auto length = static_cast<std::size_t>(got);
+      if (total + length > listed->size) {
+        error = name + " holds more than its manifest gives (the archive is damaged)";
+        return std::nullopt;
+      }
       hash.Update(buffer.get(), length);
       total += length;
       if (sink != nullptr && !sink->Write(buffer.get(), length, error)) return std::nullopt;
@@ -336,6 +396,10 @@ std::optional<Manifest> ReadArchive(const std::string& path, EntrySink* sink, st
       error = manifest->files[i].name + " is missing from the archive";
       return std::nullopt;
     }
+  }
+  if (!source.Drain()) {
+    error = source.error();
+    return std::nullopt;
   }
   return manifest;
 }

@@ -48,11 +48,17 @@ class EntrySink {
 //     plain name (no "/", "\", "..", no absolute name) that the manifest
 //     lists, appears once, and has the manifest's size and SHA-256;
 //   - every file the manifest lists is there.
-// Each file's bytes go to `sink` (none: only checked). A sink sees the bytes
-// of an entry before its checksum is compared, so a caller that writes them
-// must throw them away when the read fails. Returns the manifest, or nullopt
-// with the reason in `error`.
-std::optional<Manifest> ReadArchive(const std::string& path, EntrySink* sink, std::string& error);
+//   - no file gives more bytes than its manifest line, and the whole
+//     stream inflates to no more than the manifest accounts for;
+//   - with `company_sizes_only`, every listed size is one a company file
+//     can have (SizeRefusal), judged before any file is read;
+//   - the compressed stream is whole to its end (gzip CRC-32 and length).
+// The archive is inflated once. Each file's bytes go to `sink` (none: only
+// checked). A sink sees the bytes of an entry before its checksum is
+// compared, so a caller that writes them must throw them away when the
+// read fails. Returns the manifest, or nullopt with the reason in `error`.
+std::optional<Manifest> ReadArchive(const std::string& path, EntrySink* sink, std::string& error,
+                                    bool company_sizes_only = false);
 
 }  // namespace backup
 

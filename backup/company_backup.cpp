@@ -14,7 +14,9 @@
 
 #include "backup/archive.h"
 #include "backup/sha256.h"
+#include "backup/signature.h"
 #include "common/file_set.h"
+#include "platform/files.h"
 #include "platform/os.h"
 
 namespace backup {
@@ -24,6 +26,8 @@ namespace {
 constexpr int kEmployerRecordLength = 576;
 constexpr int kEmployerNameMax = 40;
 constexpr char kLeftoverPrefix[] = ".KBACKUP";
+// What an archive adds to the bytes it holds, at most (tar headers, gzip).
+constexpr std::uint64_t kArchiveSlackBytes = 1024 * 1024;
 
 std::string SystemError() { return std::strerror(errno); }
 
@@ -37,6 +41,11 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 bool IsRegularFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::uint64_t FileSize(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
 }
 
 bool PathExists(const std::string& path) {
@@ -217,6 +226,14 @@ BackupResult ArchiveSources(const std::string& work_file, const std::string& fol
     }
     manifest.files.push_back(std::move(file));
   }
+  std::string error;
+  const std::optional<std::string> key = InstallationKey(error);
+  if (!key) {
+    BackupResult failed;
+    failed.error = error;
+    return failed;
+  }
+  SignManifest(manifest, *key);
   return WriteVerifiedArchive(folder, work_file, when, manifest, sources);
 }
 
@@ -375,8 +392,14 @@ BackupResult BackupCompany(const BackupRequest& request) {
   return ArchiveSources(request.work_file, request.folder, request.working_date, when, sources);
 }
 
-std::optional<Manifest> VerifyArchive(const std::string& archive_path, std::string& error) {
-  return ReadArchive(archive_path, nullptr, error);
+std::optional<Manifest> VerifyArchive(const std::string& archive_path, std::string& error,
+                                      Origin* origin) {
+  std::optional<Manifest> manifest = ReadArchive(archive_path, nullptr, error, true);
+  if (!manifest || origin == nullptr) return manifest;
+  const std::optional<std::string> key = InstallationKey(error);
+  if (!key) return std::nullopt;
+  *origin = ManifestOrigin(*manifest, *key);
+  return manifest;
 }
 
 RestoreResult RestoreCompany(const RestoreRequest& request) {
@@ -395,12 +418,27 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
 
   // 2. The whole archive checked before anything is touched.
   std::string error;
-  std::optional<Manifest> manifest = ReadArchive(request.archive_path, nullptr, error);
+  std::optional<Manifest> manifest = ReadArchive(request.archive_path, nullptr, error, true);
   if (!manifest) {
     result.error = error;
     return result;
   }
   result.manifest = *manifest;
+  const std::optional<std::string> key = InstallationKey(error);
+  if (!key) {
+    result.error = error;
+    return result;
+  }
+  result.origin = ManifestOrigin(*manifest, *key);
+  if (result.origin == Origin::kAltered) {
+    result.error = "the archive was " + OriginText(result.origin);
+    return result;
+  }
+  if (result.origin != Origin::kThisInstallation && !request.accept_foreign) {
+    result.error =
+        "the archive is " + OriginText(result.origin) + "; restoring it needs the master password";
+    return result;
+  }
   const std::string archive_base = WorkFileBaseName(manifest->work_file);
 
   const std::string federal = FederalTablePath(request.federal_table);
@@ -435,6 +473,23 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
     }
   }
 
+  // The disk must hold the restored files beside the current ones and the
+  // safety backup of those (at most their size, as it is compressed).
+  std::uint64_t restoring = 0;
+  for (const ManifestFile& file : manifest->files) restoring += file.size;
+  std::uint64_t current_bytes = 0;
+  for (const SourceFile& file : ExistingCompanyFiles(target)) current_bytes += FileSize(file.path);
+  if (IsRegularFile(federal)) current_bytes += FileSize(federal);
+  const std::uint64_t needed =
+      restoring + (has_current_files ? current_bytes + kArchiveSlackBytes : 0);
+  const std::optional<std::uint64_t> free_bytes = platform::FreeBytes(company_dir);
+  if (free_bytes && *free_bytes < needed) {
+    result.error = "the disk of " + company_dir + " has room for " + std::to_string(*free_bytes) +
+                   " bytes; the restore and the backup of the files in place need " +
+                   std::to_string(needed);
+    return result;
+  }
+
   // 3. The files in place backed up first.
   if (has_current_files) {
     std::vector<SourceFile> current = ExistingCompanyFiles(target);
@@ -449,7 +504,7 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
   }
 
   // 4. Extract into the temporary folders, every checksum checked again.
-  if (!ReadArchive(request.archive_path, &staging, error)) {
+  if (!ReadArchive(request.archive_path, &staging, error, true)) {
     result.error = error;
     return result;
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "backup/manifest.h"
+#include "backup/signature.h"
 
 namespace backup {
 
@@ -56,7 +57,8 @@ struct BackupResult {
   Manifest manifest;
 };
 
-// Writes the company's archive into the folder, mode 0600: first under a
+// Writes the company's archive, its manifest signed with the installation's
+// key, into the folder, mode 0600: first under a
 // hidden temporary name, then read back and every checksum compared, then
 // given its final name (never replacing an archive: a second one in the
 // same second gets "-2", "-3", ... before ".tar.gz"). Refuses while the
@@ -65,8 +67,10 @@ struct BackupResult {
 BackupResult BackupCompany(const BackupRequest& request);
 
 // Reads the whole archive and checks every entry (ReadArchive). Writes
-// nothing.
-std::optional<Manifest> VerifyArchive(const std::string& archive_path, std::string& error);
+// nothing. With `origin`, also tells whose signature the manifest carries
+// (the installation key is made when there is none).
+std::optional<Manifest> VerifyArchive(const std::string& archive_path, std::string& error,
+                                      Origin* origin = nullptr);
 
 struct RestoreRequest {
   std::string archive_path;
@@ -80,12 +84,16 @@ struct RestoreRequest {
   // Stops the swap after this many steps as if the program were killed
   // there (for tests of the recovery); -1: never.
   int stop_after_steps = -1;
+  // An archive not signed by this installation is restored only when set
+  // (the operator gave the master password or --accept-foreign).
+  bool accept_foreign = false;
 };
 
 struct RestoreResult {
   bool ok = false;
   std::string error;  // why it failed, one line; the files in place are as they were
   Manifest manifest;
+  Origin origin = Origin::kUnsigned;
   std::string saved_archive;  // the backup of the files that were in place; "" when none
   bool federal_table_restored = false;
   std::vector<std::string> placed;  // paths written, in order
@@ -94,6 +102,8 @@ struct RestoreResult {
 // Puts the archive's company in place under request.work_file:
 //   1. refuses while the target's "in progress" marker exists;
 //   2. reads the whole archive and checks every checksum, touching nothing;
+//      refuses an archive whose signature does not match, and one signed by
+//      another installation or not at all unless accept_foreign is set;
 //   3. backs up the target's current files (BackupCompany) when there are any;
 //   4. extracts each file beside the one it replaces under a temporary
 //      name (common::StagedName), checking every checksum again;

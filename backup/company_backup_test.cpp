@@ -1,16 +1,16 @@
 #include "backup/company_backup.h"
 
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <random>
-
-#include <archive.h>
-#include <archive_entry.h>
 
 #include "backup/archive.h"
 #include "backup/test_support.h"
@@ -88,7 +88,8 @@ TEST_F(CompanyBackup, ArchiveHoldsTheCompanyAndReadsBack) {
   EXPECT_EQ((std::vector<std::string>{"DEMO.EMR", "DEMO.DAT", "DEMO.IXC", "DEMO.IXN", "DEMO.STX",
                                       "DEMO.LTX", "DEMO.MPD", "KELB3.FTX"}),
             names);
-  EXPECT_EQ(std::vector<std::string>{fs::path(result.archive_path).filename().string()}, ArchiveNames());
+  EXPECT_EQ(std::vector<std::string>{fs::path(result.archive_path).filename().string()},
+            ArchiveNames());
 }
 
 TEST_F(CompanyBackup, SecondArchiveOfTheSameSecondGetsItsOwnName) {
@@ -114,7 +115,8 @@ TEST_F(CompanyBackup, RefusalsLeaveNoArchive) {
        "was interrupted"},
       {"no company files",
        [&] {
-         for (const char* extension : kCompanyExtensions) fs::remove(company_ / (std::string("DEMO") + extension));
+         for (const char* extension : kCompanyExtensions)
+           fs::remove(company_ / (std::string("DEMO") + extension));
        },
        "no files of company"},
       {"folder is a file", [&] { WriteWhole(archives_, "x"); }, "cannot make the backup folder"},
@@ -165,7 +167,9 @@ TEST_F(CompanyBackup, RoundTripIsByteIdentical) {
   data[1000] ^= 0x5A;
   WriteWhole(company_ / "DEMO.DAT", data);
   WriteWhole(company_ / "DEMO.MPD", "06/21/19\r\n");
-  WriteWhole(Federal(), "a newer federal table");
+  std::string federal = ReadWhole(Federal());  // a newer table, of a table's size
+  federal[400] ^= 0x5A;
+  WriteWhole(Federal(), federal);
   const std::map<std::string, std::string> later = Everything();
 
   const RestoreResult restored = Restore(backup.archive_path);
@@ -205,7 +209,8 @@ TEST_F(CompanyBackup, RestoreUnderAnotherNameLeavesTheCompanyAndSharedTableAlone
   const std::map<std::string, std::string> after = Everything();
   for (const auto& [name, bytes] : before) EXPECT_EQ(bytes, after.at(name)) << name;
   for (const char* extension : {".EMR", ".DAT", ".IXC", ".IXN", ".STX", ".LTX"}) {
-    EXPECT_EQ(before.at(std::string("DEMO") + extension), after.at(std::string("OLD2019") + extension))
+    EXPECT_EQ(before.at(std::string("DEMO") + extension),
+              after.at(std::string("OLD2019") + extension))
         << extension;
   }
   EXPECT_EQ(before.size() + 6, after.size());
@@ -234,8 +239,18 @@ TEST_F(CompanyBackup, DamagedOrForeignArchiveRefusedBeforeAnythingChanges) {
     std::function<std::string()> archive_bytes;
   };
   const Case cases[] = {
-      {"byte flipped in the middle", [&] { std::string b = good; b[b.size() / 2] ^= 0x01; return b; }},
-      {"byte flipped in the gzip trailer", [&] { std::string b = good; b[b.size() - 6] ^= 0x80; return b; }},
+      {"byte flipped in the middle",
+       [&] {
+         std::string b = good;
+         b[b.size() / 2] ^= 0x01;
+         return b;
+       }},
+      {"byte flipped in the gzip trailer",
+       [&] {
+         std::string b = good;
+         b[b.size() - 6] ^= 0x80;
+         return b;
+       }},
       {"cut short", [&] { return good.substr(0, good.size() * 2 / 3); }},
       {"not an archive", [] { return std::string("KELB3 BACKUP 1\r\nwork-file: DEMO\r\n"); }},
       {"empty file", [] { return std::string(); }},
@@ -280,7 +295,8 @@ std::string Decompressed(const fs::path& path) {
       archive_read_next_header(a, &entry) == ARCHIVE_OK) {
     char buffer[65536];
     la_ssize_t got = 0;
-    while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(got));
+    while ((got = archive_read_data(a, buffer, sizeof buffer)) > 0)
+      bytes.append(buffer, static_cast<std::size_t>(got));
     if (got < 0) bytes = "<damaged>";
   }
   archive_read_free(a);
@@ -334,12 +350,20 @@ TEST_F(CompanyBackup, UnsafeNamesAndLinksRefused) {
   const Case cases[] = {
       {"parent folder", {{"MANIFEST", manifest}, {"../DEMO.EMR", emr}}, "unsafe name: ../DEMO.EMR"},
       {"deeper parent", {{"MANIFEST", manifest}, {"x/../../DEMO.EMR", emr}}, "unsafe name"},
-      {"absolute name", {{"MANIFEST", manifest}, {"/tmp/DEMO.EMR", emr}}, "unsafe name: /tmp/DEMO.EMR"},
+      {"absolute name",
+       {{"MANIFEST", manifest}, {"/tmp/DEMO.EMR", emr}},
+       "unsafe name: /tmp/DEMO.EMR"},
       {"sub-folder", {{"MANIFEST", manifest}, {"sub/DEMO.EMR", emr}}, "unsafe name"},
-      {"symbolic link", {{"MANIFEST", manifest}, {"DEMO.EMR", "", AE_IFLNK, "/etc/passwd"}}, "a link: DEMO.EMR"},
-      {"hard link", {{"MANIFEST", manifest}, {"DEMO.EMR", "", AE_IFREG, "MANIFEST", true}}, "a link: DEMO.EMR"},
+      {"symbolic link",
+       {{"MANIFEST", manifest}, {"DEMO.EMR", "", AE_IFLNK, "/etc/passwd"}},
+       "a link: DEMO.EMR"},
+      {"hard link",
+       {{"MANIFEST", manifest}, {"DEMO.EMR", "", AE_IFREG, "MANIFEST", true}},
+       "a link: DEMO.EMR"},
       {"folder", {{"MANIFEST", manifest}, {"DEMO.EMR", "", AE_IFDIR}}, "DEMO.EMR"},
-      {"unlisted file", {{"MANIFEST", manifest}, {"DEMO.EMR", emr}, {"DEMO.DAT", "x"}}, "does not list"},
+      {"unlisted file",
+       {{"MANIFEST", manifest}, {"DEMO.EMR", emr}, {"DEMO.DAT", "x"}},
+       "does not list"},
       {"same file twice", {{"MANIFEST", manifest}, {"DEMO.EMR", emr}, {"DEMO.EMR", emr}}, "twice"},
       {"manifest names a parent",
        {{"MANIFEST", ManifestFor("DEMO", {{"../DEMO.EMR", emr}})}, {"../DEMO.EMR", emr}},
@@ -347,7 +371,9 @@ TEST_F(CompanyBackup, UnsafeNamesAndLinksRefused) {
       {"manifest names a password file",
        {{"MANIFEST", ManifestFor("KELB3", {{"KELB3.PWD", "pw"}})}, {"KELB3.PWD", "pw"}},
        "not part of a company: KELB3.PWD"},
-      {"manifest work file outside", {{"MANIFEST", ManifestFor("..", {{"...EMR", emr}})}}, "unusable work file"},
+      {"manifest work file outside",
+       {{"MANIFEST", ManifestFor("..", {{"...EMR", emr}})}},
+       "unusable work file"},
   };
   const std::map<std::string, std::string> before = Everything();
   const std::map<std::string, std::string> root_before = FolderContents(root_);
@@ -394,6 +420,196 @@ TEST_F(CompanyBackup, RestoreStoppedWhileMovingLeavesCurrentFilesIntact) {
       }
     }
   }
+}
+
+// Anyone can recompute the checksums of an archive, so only the signature
+// under this installation's key vouches for it: an archive changed
+// elsewhere with honest checksums (a pay rate raised), one of another
+// installation and one signed by nobody are told apart and restored only
+// with consent; one naming our key with a wrong signature never.
+TEST_F(CompanyBackup, ArchiveNotSignedHereNeedsConsentAndAlteredOneIsRefused) {
+  const BackupResult ours = Backup(1700000000);
+  ASSERT_TRUE(ours.ok) << ours.error;
+  struct stat key_info {};
+  ASSERT_EQ(0, ::stat((programs_ / "KELB3.KEY").c_str(), &key_info));
+  EXPECT_EQ(0600u, key_info.st_mode & 07777);
+  for (const ManifestFile& file : ours.manifest.files) EXPECT_NE("KELB3.KEY", file.name);
+
+  UseInstallationKeyPath((root_ / "other.key").string());
+  const BackupResult theirs = Backup(1700000001);
+  ASSERT_TRUE(theirs.ok) << theirs.error;
+  UseInstallationKeyPath((programs_ / "KELB3.KEY").string());
+
+  // The company with a byte of W.DAT changed, its checksums recomputed.
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const ManifestFile& file : ours.manifest.files) {
+    const fs::path source = file.name == "KELB3.FTX" ? fs::path(Federal()) : company_ / file.name;
+    files.emplace_back(file.name, ReadWhole(source));
+    if (file.name == "DEMO.DAT") files.back().second[900] ^= 0x11;
+  }
+  const auto forge = [&](const std::string& name, const std::string& extra_lines) {
+    std::vector<RawEntry> entries = {{"MANIFEST", ManifestFor("DEMO", files) + extra_lines}};
+    for (const auto& [file_name, bytes] : files) entries.emplace_back(file_name, bytes);
+    const fs::path path = root_ / name;
+    WriteRawArchive(path, entries);
+    return path.string();
+  };
+  const std::string unsigned_forgery = forge("unsigned.tar.gz", "");
+  const std::string altered =
+      forge("altered.tar.gz", "installation: " + ours.manifest.installation +
+                                  "\r\nsignature: " + ours.manifest.signature + "\r\n");
+  struct Case {
+    std::string archive;
+    Origin origin;
+    bool restored_without_consent;
+    bool restored_with_consent;
+  };
+  const Case cases[] = {
+      {ours.archive_path, Origin::kThisInstallation, true, true},
+      {theirs.archive_path, Origin::kOtherInstallation, false, true},
+      {unsigned_forgery, Origin::kUnsigned, false, true},
+      {altered, Origin::kAltered, false, false},
+  };
+  const std::map<std::string, std::string> before = Everything();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    std::string error;
+    Origin origin = Origin::kThisInstallation;
+    ASSERT_TRUE(VerifyArchive(c.archive, error, &origin)) << error;
+    EXPECT_EQ(c.origin, origin);
+    for (bool consent : {false, true}) {
+      RestoreRequest request;
+      request.archive_path = c.archive;
+      request.work_file = WorkFile();
+      request.backup_folder = (root_ / "saved").string();
+      request.federal_table = Federal();
+      request.accept_foreign = consent;
+      const RestoreResult result = RestoreCompany(request);
+      EXPECT_EQ(consent ? c.restored_with_consent : c.restored_without_consent, result.ok)
+          << result.error;
+      if (!result.ok) {
+        EXPECT_NE(std::string::npos, result.error.find(OriginText(c.origin))) << result.error;
+        EXPECT_TRUE(before == Everything());
+      }
+      WriteWhole(company_ / "DEMO.DAT", before.at("DEMO.DAT"));
+    }
+  }
+}
+
+// gzip of `bytes`, as one member.
+std::string Gzip(const std::string& bytes) {
+  z_stream stream{};
+  EXPECT_EQ(Z_OK, deflateInit2(&stream, 1, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY));
+  std::string out(deflateBound(&stream, bytes.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(Z_STREAM_END, deflate(&stream, Z_FINISH));
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// A small archive must not make a restore write more than a company can
+// hold: sizes a company file cannot have are refused before anything is
+// written, even with an honest manifest (a gzip bomb), and so is a stream
+// that inflates to more than its manifest accounts for.
+TEST_F(CompanyBackup, OversizedArchivesRefusedBeforeAnythingIsWritten) {
+  std::vector<std::pair<std::string, std::string>> company;
+  for (const char* name :
+       {"DEMO.EMR", "DEMO.DAT", "DEMO.IXC", "DEMO.IXN", "DEMO.STX", "DEMO.LTX"}) {
+    company.emplace_back(name, ReadWhole(company_ / name));
+  }
+  const auto archive_of =
+      [&](const std::function<void(std::vector<std::pair<std::string, std::string>>&)>& change) {
+        std::vector<std::pair<std::string, std::string>> files = company;
+        change(files);
+        std::vector<RawEntry> entries = {{"MANIFEST", ManifestFor("DEMO", files)}};
+        for (const auto& [name, bytes] : files) entries.emplace_back(name, bytes);
+        const fs::path path = root_ / "suspect.tar.gz";
+        WriteRawArchive(path, entries);
+        return path;
+      };
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::pair<std::string, std::string>>&)> change;
+  };
+  const Case cases[] = {
+      {"a marker of 64 MiB",
+       [](auto& files) { files.emplace_back("DEMO.MPD", std::string(64 << 20, '\0')); }},
+      {"W.DAT not whole records", [](auto& files) { files[1].second += "x"; }},
+      {"an index not whole pages", [](auto& files) { files[2].second.pop_back(); }},
+      {"an employer file of two employers",
+       [](auto& files) { files[0].second += files[0].second.substr(576); }},
+  };
+  const std::map<std::string, std::string> before = Everything();
+  const auto refused = [&](const fs::path& archive, const std::string& reason) {
+    RestoreRequest request;
+    request.archive_path = archive.string();
+    request.work_file = WorkFile();
+    request.backup_folder = archives_.string();
+    request.federal_table = Federal();
+    request.accept_foreign = true;
+    const RestoreResult result = RestoreCompany(request);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(std::string::npos, result.error.find(reason)) << result.error;
+    EXPECT_TRUE(before == Everything());
+    EXPECT_TRUE(ArchiveNames().empty());
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path archive = archive_of(c.change);
+    EXPECT_LT(fs::file_size(archive), 1u << 20);
+    refused(archive, "bytes long; it is refused");
+  }
+  // 64 MiB of zeros after the tar's end, inside the compressed stream.
+  SCOPED_TRACE("zeros after the end");
+  const fs::path archive = archive_of([](auto&) {});
+  WriteWhole(archive, Gzip(Decompressed(archive) + std::string(64 << 20, '\0')));
+  refused(archive, "holds more than its manifest lists");
+}
+
+// A restore keeps the access the owner gave each file it replaces; files it
+// adds are private.
+TEST_F(CompanyBackup, RestoreKeepsTheModesOfTheFilesItReplaces) {
+  const BackupResult backup = Backup();
+  ASSERT_TRUE(backup.ok) << backup.error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(company_)) {
+    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  fs::permissions(company_ / "DEMO.EMR",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ASSERT_TRUE(Restore(backup.archive_path).ok);
+  ASSERT_TRUE(Restore(backup.archive_path, "COPY").ok);
+  const auto mode = [](const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+  };
+  EXPECT_EQ(0640u, mode(company_ / "DEMO.EMR"));
+  EXPECT_EQ(0600u, mode(company_ / "DEMO.DAT"));
+  EXPECT_EQ(0600u, mode(company_ / "COPY.DAT"));
+}
+
+// Temporaries of a backup or restore that was killed (their maker's id in
+// the name) are cleared at the next start; those of one still running are
+// left alone.
+TEST_F(CompanyBackup, LeftoversOfKilledRunsAreCleared) {
+  const std::string live = std::to_string(::getppid());
+  const std::string dead = "999999999";
+  fs::create_directories(archives_);
+  const std::vector<fs::path> live_files = {
+      archives_ / (".KBACKUP-" + live + "-DEMO-20260101-000000.tar.gz.part"),
+      company_ / (".KSET-" + live + "-DEMO.DAT")};
+  const std::vector<fs::path> dead_files = {
+      archives_ / (".KBACKUP-" + dead + "-DEMO-20260101-000000.tar.gz.part"),
+      company_ / (".KSET-" + dead + "-DEMO.DAT"), company_ / (".KSET-" + dead + "-DEMO.DAT.old")};
+  for (const fs::path& path : live_files) WriteWhole(path, "x");
+  for (const fs::path& path : dead_files) WriteWhole(path, "x");
+  ASSERT_TRUE(Backup().ok);
+  for (const fs::path& path : live_files) EXPECT_TRUE(fs::exists(path)) << path;
+  for (const fs::path& path : dead_files) EXPECT_FALSE(fs::exists(path)) << path;
 }
 
 // A restore killed at any step of the swap (each rename, removal and marker

@@ -11,6 +11,7 @@
 #include "common/colors.h"
 #include "common/date.h"
 #include "common/launch_code.h"
+#include "common/master_password.h"
 #include "common/screen/field.h"
 #include "common/screen/picklist.h"
 #include "common/screen/text.h"
@@ -92,7 +93,8 @@ void MessageBox(std::string_view heading, const std::vector<std::string>& paragr
 
 // A one-line text field at column 3 of `row`: the first character typed
 // replaces the value, Enter keeps it. False when left with Esc.
-bool AskText(int row, std::string_view prompt, std::size_t positions, char input, std::string& value) {
+bool AskText(int row, std::string_view prompt, std::size_t positions, char input,
+             std::string& value) {
   std::string mask(prompt);
   mask.append(positions, input);
   int last_key = 0;
@@ -106,13 +108,28 @@ bool AskText(int row, std::string_view prompt, std::size_t positions, char input
   return last_key != platform::kScanEsc;
 }
 
+// Keys up to Enter at column 3 of `row`, nothing echoed, upper-cased and
+// cut to 10 characters as the login compares them; Esc gives "".
+std::string AskHiddenPassword(int row, std::string_view prompt) {
+  screen::WriteAt(3, row, prompt, Regular());
+  platform::Present();
+  std::string typed;
+  for (;;) {
+    const platform::Key key = screen::ReadKey();
+    if (key.scan == platform::kScanEnter) return typed;
+    if (key.scan == platform::kScanEsc) return {};
+    if (key.ch != 0 && typed.size() < 10) typed += static_cast<char>(std::toupper(key.ch));
+  }
+}
+
 // A typed work-file name: blanks removed, an extension cut off.
 std::string CleanWorkFileName(std::string_view typed) {
   std::string name;
   for (char c : typed) {
     if (c != ' ') name.push_back(c);
   }
-  const std::size_t base_start = name.find_last_of("\\/:") == std::string::npos ? 0 : name.find_last_of("\\/:") + 1;
+  const std::size_t base_start =
+      name.find_last_of("\\/:") == std::string::npos ? 0 : name.find_last_of("\\/:") + 1;
   const std::size_t dot = name.find('.', base_start);
   if (dot != std::string::npos) name.erase(dot);
   return name;
@@ -121,9 +138,9 @@ std::string CleanWorkFileName(std::string_view typed) {
 void ShowBackupOutcome(const BackupResult& result) {
   if (result.ok) {
     MessageBox("Backup complete",
-               {result.archive_path,
-                WithThousands(result.archive_bytes) + " bytes, " + std::to_string(result.manifest.files.size()) +
-                    " files, every checksum read back and compared."});
+               {result.archive_path, WithThousands(result.archive_bytes) + " bytes, " +
+                                         std::to_string(result.manifest.files.size()) +
+                                         " files, every checksum read back and compared."});
   } else {
     MessageBox("Backup failed", {result.error, "No archive was left behind."});
   }
@@ -137,7 +154,8 @@ void ShowManifest(const std::string& archive_path, const Manifest& manifest) {
   std::string company = "Company:      " + manifest.work_file;
   if (!manifest.employer.empty()) company += "  (" + manifest.employer + ")";
   screen::WriteAt(3, 5, company, regular);
-  screen::WriteAt(3, 6, "Made on:      " + manifest.created + "  by version " + manifest.version, regular);
+  screen::WriteAt(3, 6, "Made on:      " + manifest.created + "  by version " + manifest.version,
+                  regular);
   screen::WriteAt(3, 7, "Working date: " + manifest.working_date, regular);
   screen::WriteAt(3, 9, "Files, every checksum checked:", regular);
   for (std::size_t i = 0; i < manifest.files.size(); ++i) {
@@ -166,13 +184,16 @@ RestoreStep RestorePicked(const ScreenSetup& setup, const std::string& archive_p
   screen::WriteAt(3, 4, "Checking every file of the archive ...", Regular());
   platform::Present();
   std::string error;
-  const std::optional<Manifest> manifest = VerifyArchive(archive_path, error);
-  if (!manifest) {
+  Origin origin = Origin::kUnsigned;
+  const std::optional<Manifest> manifest = VerifyArchive(archive_path, error, &origin);
+  if (!manifest || origin == Origin::kAltered) {
+    if (manifest) error = "The archive was " + OriginText(origin) + ".";
     MessageBox("This archive cannot be restored", {error, "Nothing was changed."});
     return RestoreStep::kPickAgain;
   }
   DrawFrame("Restore");
   ShowManifest(archive_path, *manifest);
+  screen::WriteAt(3, 8, "Signature:    " + OriginText(origin), Regular());
 
   Hint("Enter: restore under this name; type another to restore beside it; Esc: back");
   std::string target = manifest->work_file;
@@ -189,11 +210,26 @@ RestoreStep RestorePicked(const ScreenSetup& setup, const std::string& archive_p
                                       return std::toupper(static_cast<unsigned char>(a)) ==
                                              std::toupper(static_cast<unsigned char>(b));
                                     });
-  screen::WriteAt(3, 19, "The files of " + target + " in place are backed up first, then replaced.", Regular());
-  screen::WriteAt(3, 20,
-                  same_name ? "KELB3.FTX, the federal table every company shares, is restored too."
-                            : "KELB3.FTX, shared by every company, is kept (restored only when missing).",
+  screen::WriteAt(3, 19, "The files of " + target + " in place are backed up first, then replaced.",
                   Regular());
+  screen::WriteAt(3, 20,
+                  same_name
+                      ? "KELB3.FTX, the federal table every company shares, is restored too."
+                      : "KELB3.FTX, shared by every company, is kept (restored only when missing).",
+                  Regular());
+  // An archive from elsewhere could hold anything (a raised pay rate):
+  // only whoever knows the master password may put it in place.
+  const bool foreign = origin != Origin::kThisInstallation;
+  if (foreign) {
+    Hint("This archive is " + OriginText(origin) + "; the master password is needed");
+    if (!common::IsMasterPassword(AskHiddenPassword(21, "Master password: "),
+                                  setup.settings_file)) {
+      MessageBox("Nothing was restored", {"The archive is " + OriginText(origin) +
+                                              " and the master password was not given.",
+                                          "The files in place are unchanged."});
+      return RestoreStep::kDone;
+    }
+  }
   Hint("Type YES and Enter to restore; anything else leaves without a change");
   std::string answer;
   AskText(22, "Type YES to restore: ", 3, '>', answer);
@@ -220,6 +256,7 @@ RestoreStep RestorePicked(const ScreenSetup& setup, const std::string& archive_p
   request.backup_folder = setup.backup_folder;
   request.federal_table = setup.federal_table;
   request.working_date = setup.working_date;
+  request.accept_foreign = foreign;
   const RestoreResult result = RestoreCompany(request);
   if (!result.ok) {
     MessageBox("The restore failed", {result.error, "The files in place are as they were."});
@@ -227,17 +264,20 @@ RestoreStep RestorePicked(const ScreenSetup& setup, const std::string& archive_p
   }
   std::vector<std::string> lines = {"Company " + target + " restored from " +
                                     archive_path.substr(archive_path.find_last_of('/') + 1) + "."};
-  lines.push_back(result.saved_archive.empty() ? "There were no files of " + target + " in place."
-                                               : "The files in place before were saved in " + result.saved_archive);
+  lines.push_back(result.saved_archive.empty()
+                      ? "There were no files of " + target + " in place."
+                      : "The files in place before were saved in " + result.saved_archive);
   if (manifest->Find(kFederalTableName) != nullptr) {
-    lines.push_back(result.federal_table_restored ? "KELB3.FTX was restored." : "KELB3.FTX was kept as it was.");
+    lines.push_back(result.federal_table_restored ? "KELB3.FTX was restored."
+                                                  : "KELB3.FTX was kept as it was.");
   }
   MessageBox("Restore complete", lines);
   return RestoreStep::kDone;
 }
 
 int Usage(std::ostream& err) {
-  err << "usage: KBACKUP --backup W DIR | --verify ARCHIVE | --restore ARCHIVE W [DIR]\n";
+  err << "usage: KBACKUP --backup W DIR | --verify ARCHIVE | --restore ARCHIVE W [DIR]"
+         " [--accept-foreign]\n";
   return 2;
 }
 
@@ -288,41 +328,75 @@ bool IsBatchCommand(int argc, const char* const* argv) {
   return argc >= 2 && argv[1] != nullptr && std::string_view(argv[1]).starts_with("--");
 }
 
-int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+             const std::string& typed_in) {
+  std::vector<std::string> args;
+  bool accept_foreign = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--accept-foreign") {
+      accept_foreign = true;
+    } else {
+      args.emplace_back(argv[i]);
+    }
+  }
+  if (args.empty()) return Usage(err);
+  // Archive and folder names are the operator's, meant from where the
+  // command was typed; company names are the system's, from its folder.
+  const auto typed_path = [&](const std::string& name) {
+    if (typed_in.empty() || name.empty() || name.front() == '/') return name;
+    return typed_in + (typed_in.back() == '/' ? "" : "/") + name;
+  };
   common::ReadWorkingDate();
   const auto fail = [&](const std::string& why) {
     err << "KBACKUP: " << why << '\n';
     return 1;
   };
-  if (args[0] == "--backup" && args.size() == 3) {
+  if (args[0] == "--backup" && args.size() == 3 && !accept_foreign) {
     BackupRequest request;
     request.work_file = args[1];
-    request.folder = args[2];
+    request.folder = typed_path(args[2]);
     request.working_date = common::WorkingDate();
     const BackupResult result = BackupCompany(request);
     if (!result.ok) return fail(result.error);
-    out << "Backup complete: " << result.archive_path << " (" << result.archive_bytes << " bytes)\n";
+    out << "Backup complete: " << result.archive_path << " (" << result.archive_bytes
+        << " bytes)\n";
     return 0;
   }
   if (args[0] == "--verify" && args.size() == 2) {
     std::string error;
-    const std::optional<Manifest> manifest = VerifyArchive(args[1], error);
+    Origin origin = Origin::kUnsigned;
+    const std::optional<Manifest> manifest = VerifyArchive(typed_path(args[1]), error, &origin);
     if (!manifest) return fail(error);
+    if (origin == Origin::kAltered) return fail("the archive was " + OriginText(origin));
+    if (origin != Origin::kThisInstallation && !accept_foreign) {
+      return fail("every file is whole, but the archive is " + OriginText(origin) +
+                  " (--accept-foreign accepts it)");
+    }
     out << "Archive good: company " << manifest->work_file << ", made " << manifest->created
-        << ", working date " << manifest->working_date << ", " << manifest->files.size() << " files\n";
+        << ", working date " << manifest->working_date << ", " << manifest->files.size()
+        << " files, " << OriginText(origin) << "\n";
     return 0;
   }
   if (args[0] == "--restore" && (args.size() == 3 || args.size() == 4)) {
     RestoreRequest request;
-    request.archive_path = args[1];
+    request.archive_path = typed_path(args[1]);
     request.work_file = args[2];
-    request.backup_folder = args.size() == 4 ? args[3] : DefaultBackupFolder();
+    request.backup_folder = args.size() == 4 ? typed_path(args[3]) : DefaultBackupFolder();
     request.working_date = common::WorkingDate();
+    request.accept_foreign = accept_foreign;
     const RestoreResult result = RestoreCompany(request);
-    if (!result.ok) return fail(result.error + "; nothing was changed");
+    if (!result.ok) {
+      if (result.origin == Origin::kOtherInstallation || result.origin == Origin::kUnsigned) {
+        if (!accept_foreign && !result.manifest.files.empty()) {
+          return fail("the archive is " + OriginText(result.origin) +
+                      "; nothing was changed (--accept-foreign restores it)");
+        }
+      }
+      return fail(result.error + "; nothing was changed");
+    }
     out << "Restore complete: " << request.work_file;
-    if (!result.saved_archive.empty()) out << "; the files in place before are in " << result.saved_archive;
+    if (!result.saved_archive.empty())
+      out << "; the files in place before are in " << result.saved_archive;
     out << '\n';
     return 0;
   }
@@ -363,8 +437,9 @@ int RunRestoreScreen(const ScreenSetup& setup) {
     DrawFrame("Restore");
     screen::WriteAt(3, 4, "Pick the backup to restore and press Enter; Esc leaves.", Regular());
     common::LoadPickColors(platform::DisplayKind());
-    const std::string picked = screen::PickFile("*.tar.gz", true, 3, 6, 22, 2, common::ThePickColors(),
-                                                PickerStart(setup.backup_folder), 34);
+    const std::string picked =
+        screen::PickFile("*.tar.gz", true, 3, 6, 22, 2, common::ThePickColors(),
+                         PickerStart(setup.backup_folder), 34);
     if (picked.empty()) return 0;
     if (RestorePicked(setup, picked) == RestoreStep::kDone) return 0;
   }

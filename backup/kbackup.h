@@ -20,11 +20,16 @@ char LaunchLetter(int argc, const char* const* argv);
 //   --verify ARCHIVE           check every file of an archive, print its manifest
 //   --restore ARCHIVE W [DIR]  restore as company W; the files in place are
 //                              backed up into DIR first (default: BACKUP)
+// --verify and --restore take --accept-foreign, which accepts an archive
+// signed by another installation or not signed.
 bool IsBatchCommand(int argc, const char* const* argv);
 
 // Runs a batch form: 0 on success (one line on `out`), 1 on failure with one
-// line on `err`, 2 for a usage error.
-int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// line on `err`, 2 for a usage error. ARCHIVE and DIR names that are not
+// absolute are taken from `typed_in`, the folder the command was typed in
+// ("" leaves them as they are); W is a company name of the system's folder.
+int RunBatch(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+             const std::string& typed_in = {});
 
 // What the screens work on; main fills it from KELB3.FIL, KELB3.TDY and the
 // program's folder.
@@ -33,6 +38,7 @@ struct ScreenSetup {
   std::string backup_folder;
   std::string federal_table;
   std::string working_date;
+  std::string settings_file;  // KELB3.CFG, for the master password
 };
 
 // "A": shows the company, lets the operator change the backup folder (Esc
@@ -42,8 +48,10 @@ int RunBackupScreen(const ScreenSetup& setup);
 
 // "B": the file picker on the backup folder (mask "*.tar.gz"); the picked
 // archive is checked whole and refused with the reason, or its manifest is
-// shown; the operator may change the work file to restore as and must type
-// "YES"; then RestoreCompany and its outcome. Returns the exit code (always 0).
+// shown with whose signature it carries; the operator may change the work
+// file to restore as, must give the master password when the archive is not
+// signed by this installation, and must type "YES"; then RestoreCompany and
+// its outcome. Returns the exit code (always 0).
 int RunRestoreScreen(const ScreenSetup& setup);
 
 // Text cut into lines of at most `width` characters at blanks (a word longer

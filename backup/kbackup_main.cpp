@@ -1,6 +1,7 @@
 // KBACKUP, the backup and restore module. KELB3 starts it with the launch
 // code followed by "A" (backup) or "B" (restore); the batch forms
 // (--backup, --verify, --restore) run without a screen for scheduled jobs.
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "common/colors.h"
 #include "common/date.h"
 #include "common/launch_code.h"
+#include "common/master_password.h"
 #include "common/store/fatal.h"
 #include "common/workfile.h"
 #include "payroll_data/company_guard.h"
@@ -25,7 +27,7 @@ namespace {
 // damaged company, so a nightly job never rotates good backups out for bad
 // ones; a restore replaces the company (exclusive) and skips the damage
 // check, since mending a damaged company is what it is for.
-int RunGuardedBatch(int argc, char** argv) {
+int RunGuardedBatch(int argc, char** argv, const std::string& typed_in) {
   std::vector<const char*> args;
   bool force = false;
   for (int i = 0; i < argc; ++i) {
@@ -36,16 +38,21 @@ int RunGuardedBatch(int argc, char** argv) {
     }
   }
   const std::string_view command = args.size() > 1 ? args[1] : "";
+  // The names after the command, without its options (--accept-foreign).
+  std::vector<const char*> names;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    if (!std::string_view(args[i]).starts_with("--")) names.push_back(args[i]);
+  }
   std::optional<payroll::CompanyGuard> guard;
-  if (command == "--backup" && args.size() == 4) {
-    guard = payroll::GuardCompany(args[2], payroll::CompanyAccess::kRead);
+  if (command == "--backup" && names.size() == 2) {
+    guard = payroll::GuardCompany(names[0], payroll::CompanyAccess::kRead);
     if (guard->damaged && force) {
       std::cerr << "KBACKUP: " << guard->problem << "; backed up as it is (--force)\n";
       guard->problem.clear();
     }
-  } else if (command == "--restore" && (args.size() == 4 || args.size() == 5)) {
+  } else if (command == "--restore" && (names.size() == 2 || names.size() == 3)) {
     guard =
-        payroll::GuardCompany(args[3], payroll::CompanyAccess::kWrite, payroll::DamageCheck::kSkip);
+        payroll::GuardCompany(names[1], payroll::CompanyAccess::kWrite, payroll::DamageCheck::kSkip);
   }
   if (guard && !guard->ok()) {
     std::cerr << "KBACKUP: " << guard->problem
@@ -53,19 +60,23 @@ int RunGuardedBatch(int argc, char** argv) {
               << '\n';
     return 1;
   }
-  return backup::RunBatch(static_cast<int>(args.size()), args.data(), std::cout, std::cerr);
+  return backup::RunBatch(static_cast<int>(args.size()), args.data(), std::cout, std::cerr,
+                          typed_in);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Names typed on the command line are meant from here, not from KELB3_HOME.
+  std::error_code no_folder;
+  const std::string typed_in = std::filesystem::current_path(no_folder).string();
   if (!platform::EnterHomeDirectory()) {
     std::cerr << "KBACKUP: cannot enter the folder KELB3_HOME names.\n";
     return 1;
   }
   if (backup::IsBatchCommand(argc, argv)) {
     store::UseBatchFatalReport("KBACKUP");
-    return RunGuardedBatch(argc, argv);
+    return RunGuardedBatch(argc, argv, typed_in);
   }
   const char letter = backup::LaunchLetter(argc, argv);
   if (letter == 0) {
@@ -99,7 +110,9 @@ int main(int argc, char** argv) {
   setup.backup_folder = backup::DefaultBackupFolder();
   setup.federal_table = backup::DefaultFederalTablePath();
   setup.working_date = common::WorkingDate();
-  const int exit_code = letter == 'A' ? backup::RunBackupScreen(setup) : backup::RunRestoreScreen(setup);
+  setup.settings_file = platform::ProgramDirectory() + common::kSettingsFileName;
+  const int exit_code =
+      letter == 'A' ? backup::RunBackupScreen(setup) : backup::RunRestoreScreen(setup);
   platform::ClearScreen(7);
   platform::RestoreTerminal();
   return exit_code;

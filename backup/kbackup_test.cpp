@@ -27,7 +27,8 @@ class RecordingBackend : public platform::TestBackend {
   using TestBackend::TestBackend;
   platform::Key ReadKey(const platform::Screen& screen) override {
     std::string text;
-    for (int row = 1; row <= platform::kRows; ++row) text += platform::Cp437ToUtf8(screen.RowText(row)) + "\n";
+    for (int row = 1; row <= platform::kRows; ++row)
+      text += platform::Cp437ToUtf8(screen.RowText(row)) + "\n";
     screens.push_back(text);
     return TestBackend::ReadKey(screen);
   }
@@ -53,6 +54,8 @@ class KbackupScreens : public CompanyFolder {
     setup_.backup_folder = archives_.string();
     setup_.federal_table = Federal();
     setup_.working_date = "06/14/19";
+    setup_.settings_file =
+        (programs_ / "KELB3.CFG").string();  // none: the built-in master password
   }
   void TearDown() override {
     while (screen::WindowCount() > 0) screen::EraseTopWindow();
@@ -80,6 +83,26 @@ class KbackupScreens : public CompanyFolder {
   }
 
   std::map<std::string, std::string> Company() const { return FolderContents(company_); }
+
+  // An archive made by another installation (its own key).
+  std::string MakeForeignArchive() {
+    UseInstallationKeyPath((root_ / "other.key").string());
+    const std::string archive = MakeArchive();
+    UseInstallationKeyPath((programs_ / "KELB3.KEY").string());
+    return archive;
+  }
+
+  int Batch(const std::vector<std::string>& args, std::string& out, std::string& err,
+            const std::string& typed_in = {}) {
+    std::vector<const char*> argv = {"KBACKUP"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::ostringstream out_stream, err_stream;
+    const int status =
+        RunBatch(static_cast<int>(argv.size()), argv.data(), out_stream, err_stream, typed_in);
+    out = out_stream.str();
+    err = err_stream.str();
+    return status;
+  }
 
   fs::path old_dir_;
   ScreenSetup setup_;
@@ -142,8 +165,8 @@ TEST_F(KbackupScreens, RestoreShowsManifestAndNeedsYes) {
   const std::map<std::string, std::string> changed = Company();
 
   // Anything but YES restores nothing.
-  RecordingBackend& no = UseKeys(Keys({"DEMO", platform::kKeyEnter, platform::kKeyEnter, "no",
-                                       platform::kKeyEnter, "x"}));
+  RecordingBackend& no = UseKeys(
+      Keys({"DEMO", platform::kKeyEnter, platform::kKeyEnter, "no", platform::kKeyEnter, "x"}));
   RunRestoreScreen(setup_);
   EXPECT_TRUE(no.Showed("Archive:      " + name));
   EXPECT_TRUE(no.Showed("Company:      DEMO  (Harbor Hardware & Supply Co.)"));
@@ -155,8 +178,8 @@ TEST_F(KbackupScreens, RestoreShowsManifestAndNeedsYes) {
   EXPECT_EQ(1u, ArchiveNames().size());
 
   // YES (typed in lower case: the field makes it upper case) restores.
-  RecordingBackend& yes = UseKeys(Keys({"DEMO", platform::kKeyEnter, platform::kKeyEnter, "yes",
-                                        platform::kKeyEnter, "x"}));
+  RecordingBackend& yes = UseKeys(
+      Keys({"DEMO", platform::kKeyEnter, platform::kKeyEnter, "yes", platform::kKeyEnter, "x"}));
   RunRestoreScreen(setup_);
   EXPECT_TRUE(yes.Showed("Restore complete"));
   EXPECT_TRUE(yes.Showed("KELB3.FTX was restored."));
@@ -170,8 +193,8 @@ TEST_F(KbackupScreens, RestoreShowsManifestAndNeedsYes) {
 TEST_F(KbackupScreens, RestoreUnderAnotherName) {
   MakeArchive();
   const std::map<std::string, std::string> before = Company();
-  RecordingBackend& keys = UseKeys(Keys({"DEMO", platform::kKeyEnter, "old.emr", platform::kKeyEnter, "YES",
-                                         platform::kKeyEnter, "x"}));
+  RecordingBackend& keys = UseKeys(Keys({"DEMO", platform::kKeyEnter, "old.emr",
+                                         platform::kKeyEnter, "YES", platform::kKeyEnter, "x"}));
   RunRestoreScreen(setup_);
   EXPECT_TRUE(keys.Showed("KELB3.FTX, shared by every company, is kept"));
   EXPECT_TRUE(keys.Showed("Company OLD restored from"));
@@ -199,15 +222,75 @@ TEST_F(KbackupScreens, DamagedArchiveRefusedThenPickAgain) {
   EXPECT_EQ(1u, ArchiveNames().size());
 }
 
+// The screen shows whose signature an archive carries; one from another
+// installation is restored only after the master password.
+TEST_F(KbackupScreens, ForeignArchiveNeedsTheMasterPassword) {
+  MakeForeignArchive();
+  std::string data = ReadWhole(company_ / "DEMO.DAT");
+  data[700] ^= 1;
+  WriteWhole(company_ / "DEMO.DAT", data);
+  const std::map<std::string, std::string> changed = Company();
+
+  RecordingBackend& wrong = UseKeys(
+      Keys({"DEMO", platform::kKeyEnter, platform::kKeyEnter, "guess", platform::kKeyEnter, "x"}));
+  RunRestoreScreen(setup_);
+  EXPECT_TRUE(wrong.Showed("Signature:    signed by another installation"));
+  EXPECT_TRUE(wrong.Showed("Nothing was restored"));
+  EXPECT_FALSE(wrong.Showed("guess"));
+  EXPECT_TRUE(changed == Company());
+
+  RecordingBackend& right =
+      UseKeys(Keys({"DEMO", platform::kKeyEnter, platform::kKeyEnter, "paymaster",
+                    platform::kKeyEnter, "YES", platform::kKeyEnter, "x"}));
+  RunRestoreScreen(setup_);
+  EXPECT_TRUE(right.Showed("Restore complete"));
+  data[700] ^= 1;
+  EXPECT_EQ(data, ReadWhole(company_ / "DEMO.DAT"));
+}
+
+// --verify and --restore name an archive that is not ours and accept it
+// only with --accept-foreign; archive and folder names are taken from the
+// folder the command was typed in.
+TEST_F(KbackupScreens, BatchFormsTellForeignArchivesAndTakeNamesFromWhereTyped) {
+  const std::string foreign = fs::path(MakeForeignArchive()).filename().string();
+  const std::string typed_in = archives_.string();
+  std::string out, err;
+  EXPECT_EQ(1, Batch({"--verify", foreign}, out, err, typed_in));
+  EXPECT_TRUE(err.starts_with(
+      "KBACKUP: every file is whole, but the archive is signed by another installation"))
+      << err;
+  EXPECT_EQ(0, Batch({"--verify", foreign, "--accept-foreign"}, out, err, typed_in)) << err;
+  EXPECT_NE(std::string::npos, out.find("signed by another installation")) << out;
+
+  const std::map<std::string, std::string> before = Company();
+  EXPECT_EQ(1, Batch({"--restore", foreign, "DEMO", "saved"}, out, err, typed_in));
+  EXPECT_NE(std::string::npos, err.find("--accept-foreign")) << err;
+  EXPECT_TRUE(before == Company());
+  EXPECT_EQ(0,
+            Batch({"--restore", foreign, "DEMO", "saved", "--accept-foreign"}, out, err, typed_in))
+      << err;
+  EXPECT_TRUE(fs::is_directory(archives_ / "saved"))
+      << "the safety backup went where the command was typed";
+
+  EXPECT_EQ(0, Batch({"--backup", "DEMO", "nightly"}, out, err, root_.string())) << err;
+  EXPECT_TRUE(out.starts_with("Backup complete: " + (root_ / "nightly").string())) << out;
+  EXPECT_EQ(
+      0, Batch({"--verify",
+                "nightly/" + fs::path(out.substr(17, out.find(' ', 17) - 17)).filename().string()},
+               out, err, root_.string()))
+      << err;
+  EXPECT_NE(std::string::npos, out.find("signed by this installation")) << out;
+}
+
 TEST(LaunchLetter, CodeFollowedByALetter) {
   struct Case {
     std::vector<const char*> args;
     char letter;
   };
   const Case cases[] = {
-      {{"KBACKUP", "4711A"}, 'A'}, {{"KBACKUP", "4711B"}, 'B'},      {{"KBACKUP", "4711", "B"}, 'B'},
-      {{"KBACKUP", "4711"}, 0},    {{"KBACKUP", "4711a"}, 0},        {{"KBACKUP", "4711C"}, 0},
-      {{"KBACKUP", "4712A"}, 0},   {{"KBACKUP", "4711AB"}, 0},       {{"KBACKUP"}, 0},
+      {{"KBACKUP", "4711A"}, 'A'}, {{"KBACKUP", "4711B"}, 'B'},    {{"KBACKUP", "4711", "B"}, 'B'},
+      {{"KBACKUP", "4711"}, 0},    {{"KBACKUP", "4711a"}, 0},      {{"KBACKUP", "4711C"}, 0},
+      {{"KBACKUP", "4712A"}, 0},   {{"KBACKUP", "4711AB"}, 0},     {{"KBACKUP"}, 0},
       {{"KBACKUP", " 4711A"}, 0},  {{"KBACKUP", "4711", "AB"}, 0},
   };
   for (const Case& c : cases) {

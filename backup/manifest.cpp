@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/store/store.h"
+#include "payroll_data/employee_files.h"
+#include "payroll_data/records.h"
+
 namespace backup {
 namespace {
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto lower = [](char c) {
+             return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+           };
            return lower(x) == lower(y);
          });
 }
@@ -39,8 +44,10 @@ bool ParseFileLine(std::string_view value, ManifestFile& file) {
   const std::size_t size_end = value.find(' ');
   if (size_end == std::string_view::npos) return false;
   const std::string_view size_text = value.substr(0, size_end);
-  const auto [ptr, ec] = std::from_chars(size_text.data(), size_text.data() + size_text.size(), file.size);
-  if (ec != std::errc() || ptr != size_text.data() + size_text.size() || size_text.empty()) return false;
+  const auto [ptr, ec] =
+      std::from_chars(size_text.data(), size_text.data() + size_text.size(), file.size);
+  if (ec != std::errc() || ptr != size_text.data() + size_text.size() || size_text.empty())
+    return false;
   value.remove_prefix(size_end + 1);
   if (value.size() < 66 || value[64] != ' ') return false;
   if (!IsHexDigest(value.substr(0, 64))) return false;
@@ -65,9 +72,11 @@ std::string FormatManifest(const Manifest& manifest) {
   text += "created: " + manifest.created + "\r\n";
   text += "working-date: " + manifest.working_date + "\r\n";
   text += "version: " + manifest.version + "\r\n";
+  if (!manifest.installation.empty()) text += "installation: " + manifest.installation + "\r\n";
   for (const ManifestFile& file : manifest.files) {
     text += "file: " + std::to_string(file.size) + " " + file.sha256 + " " + file.name + "\r\n";
   }
+  if (!manifest.signature.empty()) text += "signature: " + manifest.signature + "\r\n";
   return text;
 }
 
@@ -102,6 +111,10 @@ std::optional<Manifest> ParseManifest(std::string_view text, std::string& error)
       manifest.working_date = std::string(value);
     } else if (key == "version") {
       manifest.version = std::string(value);
+    } else if (key == "installation") {
+      manifest.installation = std::string(value);
+    } else if (key == "signature") {
+      manifest.signature = std::string(value);
     } else if (key == "file") {
       ManifestFile file;
       if (!ParseFileLine(value, file)) {
@@ -138,6 +151,44 @@ std::optional<Manifest> ParseManifest(std::string_view text, std::string& error)
     }
   }
   return manifest;
+}
+
+std::string SizeRefusal(const Manifest& manifest) {
+  constexpr std::uint64_t kMarkerMaxBytes = 256;
+  const std::string base = WorkFileBaseName(manifest.work_file);
+  for (const ManifestFile& file : manifest.files) {
+    const std::string_view extension = EqualNoCase(file.name, kFederalTableName)
+                                           ? std::string_view(".FTX")
+                                           : std::string_view(file.name).substr(base.size());
+    std::uint64_t record = 0;  // whole records of this length, at least one
+    std::uint64_t most = 0;    // 0: no fixed limit
+    const auto is = [&](const char* wanted) { return EqualNoCase(extension, wanted); };
+    if (is(".MPD") || is(".ADD")) {
+      record = 1;
+      most = kMarkerMaxBytes;
+    } else if (is(".EMR") || is(".STX") || is(".LTX") || is(".FTX")) {
+      record = is(".EMR")   ? payroll::kEmployerRecordLength
+               : is(".STX") ? payroll::kStateTableLength
+               : is(".LTX") ? payroll::kLocalTableLength
+                            : payroll::kFederalTableLength;
+      most = 2 * record;  // the header record and the table
+    } else if (is(".DAT")) {
+      record = payroll::kEmployeeRecordLength;
+    } else if (is(".IXC")) {
+      record = store::PageSize(payroll::kCodeKeyLength);
+    } else if (is(".IXN")) {
+      record = store::PageSize(payroll::kNameKeyLength);
+    } else {
+      return "the manifest names a file that is not part of a company: " + file.name;
+    }
+    const bool empty_marker = record == 1 && file.size == 0;
+    if ((file.size < record && !empty_marker) || file.size % record != 0 ||
+        (most != 0 && file.size > most)) {
+      return "the archive's " + file.name + " cannot be " + std::to_string(file.size) +
+             " bytes long; it is refused";
+    }
+  }
+  return {};
 }
 
 std::string WorkFileBaseName(std::string_view work_file) {

@@ -22,10 +22,14 @@ namespace backup {
 //   created: 2026-12-12 20:00:00    the computer's clock when it was made
 //   working-date: 06/15/93
 //   version: 3.0                    of the program that made it
+//   installation: <16 hex digits>   the installation that signed it (optional)
 //   file: 576 <64 hex digits> DEMO.EMR
 //   ...                             one "file:" line per entry that follows,
 //                                   in archive order: size in bytes, SHA-256,
 //                                   name last (it is the rest of the line)
+//   signature: <64 hex digits>      HMAC-SHA-256 of the manifest without this
+//                                   line, under the installation's key
+//                                   (optional; archives of 3.2 have none)
 // Unknown "key: value" lines are skipped, so later versions may add some.
 inline constexpr char kManifestName[] = "MANIFEST";
 inline constexpr char kManifestFormatLine[] = "KELB3 BACKUP 1";
@@ -56,6 +60,8 @@ struct Manifest {
   std::string working_date;
   std::string version;
   std::vector<ManifestFile> files;
+  std::string installation;  // "" when unsigned
+  std::string signature;     // "" when unsigned
   bool operator==(const Manifest&) const = default;
 
   // The entry called `name`; nullptr when there is none.
@@ -70,6 +76,13 @@ std::string FormatManifest(const Manifest& manifest);
 // names a file the archive may not hold (see IsCompanyMemberName), or a name
 // repeats.
 std::optional<Manifest> ParseManifest(std::string_view text, std::string& error);
+
+// Why a listed file's size is not one its kind can have, so an archive
+// cannot make a restore write more than a company ever holds: a marker
+// (.MPD, .ADD) a few lines, the employer and tax tables (.EMR, .STX, .LTX,
+// KELB3.FTX) the size of their one-record file, W.DAT a header and whole
+// records, the indexes whole pages. "" when every size is plausible.
+std::string SizeRefusal(const Manifest& manifest);
 
 // The file part of a work-file name: what follows the last "\", "/" or ":"
 // ("C:\DATA\ACME" gives "ACME").

@@ -1,12 +1,15 @@
-// SHA-256 (FIPS 180-4) of a byte stream, for the checksums a backup archive
-// carries for each file it holds. Fed in pieces of any size, so a file is
-// hashed while it is copied; no outside library is involved.
+// SHA-256 of a byte stream, for the checksums a backup archive carries for
+// each file it holds, and HMAC-SHA-256 for the signature of its manifest.
+// Fed in pieces of any size, so a file is hashed while it is copied. The
+// work is OpenSSL's libcrypto, which uses the processor's SHA instructions
+// where there are some.
 #ifndef BACKUP_SHA256_H_
 #define BACKUP_SHA256_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +20,9 @@ class Sha256 {
   using Digest = std::array<std::uint8_t, 32>;
 
   Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
   // Adds bytes to the message. REQUIRES: Finish has not been called.
   void Update(const void* data, std::size_t length);
   void Update(std::string_view bytes) { Update(bytes.data(), bytes.size()); }
@@ -24,18 +30,16 @@ class Sha256 {
   Digest Finish();
 
  private:
-  void Compress(const std::uint8_t* block);
-
-  std::array<std::uint32_t, 8> state_;
-  std::array<std::uint8_t, 64> buffer_{};
-  std::size_t buffered_ = 0;      // bytes waiting in buffer_
-  std::uint64_t total_bytes_ = 0;  // message length so far
+  struct Context;
+  std::unique_ptr<Context> context_;
 };
 
 // The digest as 64 lower-case hexadecimal digits.
 std::string ToHex(const Sha256::Digest& digest);
 // The SHA-256 of `bytes` as lower-case hexadecimal.
 std::string Sha256Hex(std::string_view bytes);
+// HMAC-SHA-256 of `message` under `key`, as lower-case hexadecimal.
+std::string HmacSha256Hex(std::string_view key, std::string_view message);
 
 }  // namespace backup
 

@@ -20,6 +20,7 @@
 
 #include "backup/manifest.h"
 #include "backup/sha256.h"
+#include "backup/signature.h"
 #include "payroll_data/demo_company.h"
 
 namespace backup::testing {
@@ -50,8 +51,11 @@ inline std::map<std::string, std::string> FolderContents(const fs::path& dir) {
 struct RawEntry {
   RawEntry(std::string entry_name, std::string bytes, unsigned entry_type = AE_IFREG,
            std::string link_target = {}, bool is_hard_link = false)
-      : name(std::move(entry_name)), data(std::move(bytes)), type(entry_type),
-        link(std::move(link_target)), hard_link(is_hard_link) {}
+      : name(std::move(entry_name)),
+        data(std::move(bytes)),
+        type(entry_type),
+        link(std::move(link_target)),
+        hard_link(is_hard_link) {}
   std::string name;
   std::string data;
   unsigned type = AE_IFREG;
@@ -76,9 +80,11 @@ inline void WriteRawArchive(const fs::path& path, const std::vector<RawEntry>& e
       archive_entry_set_symlink(entry, raw.link.c_str());
     }
     archive_entry_set_size(entry, raw.type == AE_IFREG && !raw.hard_link
-                                      ? static_cast<la_int64_t>(raw.data.size()) : 0);
+                                      ? static_cast<la_int64_t>(raw.data.size())
+                                      : 0);
     EXPECT_EQ(ARCHIVE_OK, archive_write_header(a, entry));
-    if (raw.type == AE_IFREG && !raw.hard_link) archive_write_data(a, raw.data.data(), raw.data.size());
+    if (raw.type == AE_IFREG && !raw.hard_link)
+      archive_write_data(a, raw.data.data(), raw.data.size());
     archive_entry_free(entry);
   }
   archive_write_close(a);
@@ -94,7 +100,8 @@ inline std::string ManifestFor(const std::string& work_file,
   manifest.created = "2026-01-02 03:04:05";
   manifest.working_date = "01/02/26";
   manifest.version = kProgramVersion;
-  for (const auto& [name, bytes] : files) manifest.files.push_back({name, bytes.size(), Sha256Hex(bytes)});
+  for (const auto& [name, bytes] : files)
+    manifest.files.push_back({name, bytes.size(), Sha256Hex(bytes)});
   return FormatManifest(manifest);
 }
 
@@ -113,14 +120,18 @@ class CompanyFolder : public ::testing::Test {
     fs::create_directories(programs_);
     std::string error;
     ASSERT_TRUE(payroll::MakeDemoCompany(WorkFile(), Federal(), error)) << error;
+    UseInstallationKeyPath((programs_ / "KELB3.KEY").string());
   }
   void TearDown() override {
+    UseInstallationKeyPath("");
     std::error_code ignored;
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
     fs::remove_all(root_, ignored);
   }
 
-  std::string WorkFile(const std::string& base = "DEMO") const { return (company_ / base).string(); }
+  std::string WorkFile(const std::string& base = "DEMO") const {
+    return (company_ / base).string();
+  }
   std::string Federal() const { return (programs_ / "KELB3.FTX").string(); }
 
   // The archives in the archive folder (hidden leftovers included).

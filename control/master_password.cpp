@@ -1,6 +1,5 @@
 #include "control/master_password.h"
 
-#include <crypt.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -15,79 +14,16 @@
 namespace control {
 namespace {
 
-// crypt(3) settings in order of preference; both are slow, salted hashes.
-constexpr const char* kHashPrefixes[] = {"$y$", "$6$"};
-
-std::string CryptWith(std::string_view password, const char* setting) {
-  // crypt_data is large (tens of KB): keep it off the stack.
-  auto data = std::make_unique<crypt_data>();
-  std::memset(data.get(), 0, sizeof(crypt_data));
-  const std::string phrase(password);
-  const char* hashed = crypt_r(phrase.c_str(), setting, data.get());
-  // Failure is reported as null or as a string starting with "*".
-  if (hashed == nullptr || hashed[0] == '*') return std::string();
-  return hashed;
-}
-
-// Compares without stopping at the first difference.
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-  }
-  return difference == 0;
-}
-
 std::string KeyPrefix() { return std::string(kMasterPasswordKey) + "="; }
 
 }  // namespace
-
-std::string HashPassword(std::string_view password) {
-  for (const char* prefix : kHashPrefixes) {
-    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-    // A null random source asks the library for the system's own randomness.
-    if (crypt_gensalt_rn(prefix, 0, nullptr, 0, setting, sizeof setting) == nullptr) continue;
-    std::string hash = CryptWith(password, setting);
-    if (!hash.empty()) return hash;
-  }
-  return std::string();
-}
-
-bool PasswordMatchesHash(std::string_view password, const std::string& hash) {
-  if (hash.empty() || hash[0] != '$') return false;
-  const std::string computed = CryptWith(password, hash.c_str());
-  return !computed.empty() && SameText(computed, hash);
-}
-
-std::optional<std::string> ReadMasterPasswordHash(const std::string& settings_path) {
-  const std::optional<std::vector<std::string>> lines = platform::ReadTextLines(settings_path);
-  if (!lines) {
-    struct stat info;
-    if (stat(settings_path.c_str(), &info) != 0 && errno == ENOENT) {
-      return std::string(kDefaultMasterPasswordHash);
-    }
-    return std::nullopt;
-  }
-  const std::string prefix = KeyPrefix();
-  for (const std::string& line : *lines) {
-    if (line.compare(0, prefix.size(), prefix) == 0 && line.size() > prefix.size()) {
-      return line.substr(prefix.size());
-    }
-  }
-  return std::nullopt;
-}
-
-bool IsMasterPassword(std::string_view typed, const std::string& settings_path) {
-  const std::optional<std::string> hash = ReadMasterPasswordHash(settings_path);
-  return hash && PasswordMatchesHash(typed, *hash);
-}
 
 bool WriteMasterPasswordHash(const std::string& settings_path, const std::string& hash) {
   const std::string prefix = KeyPrefix();
   std::string content;
   bool replaced = false;
-  if (const std::optional<std::vector<std::string>> lines = platform::ReadTextLines(settings_path)) {
+  if (const std::optional<std::vector<std::string>> lines =
+          platform::ReadTextLines(settings_path)) {
     for (const std::string& line : *lines) {
       if (line.compare(0, prefix.size(), prefix) == 0) {
         if (replaced) continue;
@@ -139,7 +75,8 @@ int SetMasterPassword(const std::string& settings_path,
     return 1;
   }
   if (!WriteMasterPasswordHash(settings_path, hash)) {
-    out << "Cannot write " << settings_path << ": " << std::strerror(errno) << "; nothing changed.\n";
+    out << "Cannot write " << settings_path << ": " << std::strerror(errno)
+        << "; nothing changed.\n";
     return 1;
   }
   out << "The master password is changed (stored as a hash in " << settings_path << ").\n";

@@ -13,27 +13,18 @@
 #include <string>
 #include <string_view>
 
+#include "common/master_password.h"
+
 namespace control {
 
-inline constexpr char kSettingsFileName[] = "KELB3.CFG";
-// The settings file's line for the master password: key "=" hash.
-inline constexpr char kMasterPasswordKey[] = "MasterPasswordHash";
-// The hash of the built-in master password, PAYMASTER.
-inline constexpr char kDefaultMasterPasswordHash[] =
-    "$y$j9T$NWm3JfOy3n6TizFROUMhK/$RAPymp4esIQsqIItFZy0UaxWRMLW/SzqcnmZztHMBY/";
-
-// A new salted hash of the password. Empty when the hashing library fails.
-std::string HashPassword(std::string_view password);
-// True when the password hashes to `hash` under the hash's own salt.
-bool PasswordMatchesHash(std::string_view password, const std::string& hash);
-
-// The master password's hash from the settings file: the default's hash when
-// the file does not exist; nullopt when the file exists but cannot be read
-// or holds no hash, so a damaged setting never falls back to the default.
-std::optional<std::string> ReadMasterPasswordHash(const std::string& settings_path);
-
-// True when `typed` is the master password.
-bool IsMasterPassword(std::string_view typed, const std::string& settings_path);
+// The check lives in common/ so other programs can ask for the password.
+using common::HashPassword;
+using common::IsMasterPassword;
+using common::kDefaultMasterPasswordHash;
+using common::kMasterPasswordKey;
+using common::kSettingsFileName;
+using common::PasswordMatchesHash;
+using common::ReadMasterPasswordHash;
 
 // Stores a new hash, keeping the settings file's other lines; the file is
 // replaced atomically with mode 0600. False with errno set on failure.

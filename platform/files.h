@@ -50,6 +50,11 @@ int CurrentProcessId();
 // an earlier program that had the same id.
 bool OtherProcessIsAlive(int pid);
 
+// Starts the program at `argv[0]` (a path, looked up nowhere) with these
+// arguments, no shell involved, and waits for it. Its exit status, or -1
+// when it could not be started or did not exit normally.
+int RunProgramAndWait(const std::vector<std::string>& argv);
+
 }  // namespace platform
 
 #endif  // PLATFORM_FILES_H_

@@ -49,8 +49,15 @@ e2e_keys backup Enter
 e2e_expect_exit backup 0
 
 out=$(kb --verify "$archive") || e2e_fail "--verify refused a fresh archive"
-[[ $out == "Archive good: company DEMO, "*", working date 06/14/19, 7 files" ]] || e2e_fail "--verify said ${out@Q}"
+[[ $out == "Archive good: company DEMO, "*", working date 06/14/19, 7 files, signed by this installation" ]] ||
+  e2e_fail "--verify said ${out@Q}"
 tar -tzf "$archive" | grep -qx MANIFEST || e2e_fail "no manifest in the archive"
+# The installation's key: private, beside the programs, never archived.
+[[ $(stat -c %a "$work/KELB3.KEY") == 600 ]] || e2e_fail "key mode $(stat -c %a "$work/KELB3.KEY")"
+! tar -tzf "$archive" | grep -q KEY || e2e_fail "the key was archived"
+# A relative archive name is meant from where the command is typed.
+out=$(cd "$work/BACKUP" && KELB3_HOME=$work "$kbackup" --verify "./${archive##*/}") ||
+  e2e_fail "--verify of a relative name failed: ${out@Q}"
 
 # Changed files after the backup: a flipped byte and a newer marker.
 cp "$work/DEMO.DAT" "$work/original.DAT"
