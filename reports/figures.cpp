@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "payroll_data/employee_details.h"
 #include "payroll_run/calculation/pay_calculation.h"
 #include "payroll_run/calculation/round_to_cents.h"
 
@@ -213,6 +214,7 @@ WageStatement WageStatementOf(const EmployeeRecord& record,
     w.social_security_tips = capped.social_security_tips;
     w.medicare_wages = capped.medicare_wages;
   }
+  w.allocated_tips = ToCents(payroll::AllocatedTipsOf(record));
   w.state_wages = w.wages;
   w.state_tax = ToCents(record.StateTax.YTD);
   w.local_wages = w.wages;

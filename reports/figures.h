@@ -128,6 +128,7 @@ struct WageStatement {
   Cents medicare_wages = 0;         // box 5
   Cents medicare_tax = 0;           // box 6
   Cents social_security_tips = 0;   // box 7
+  Cents allocated_tips = 0;         // box 8, as the employee editor keeps it
   Cents state_wages = 0;
   Cents state_tax = 0;
   Cents local_wages = 0;

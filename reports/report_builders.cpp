@@ -212,7 +212,8 @@ Table WageStatementTable(const Company& company, Order order) {
   b.Money("Box5MedicareWages", "5 Med. wages");
   b.Money("Box6MedicareTax", "6 Med. tax");
   b.Money("Box7SocialSecurityTips", "7 SS tips");
-  b.Money("StateWages", "State wages", 1, kFigureSlot);
+  b.Money("Box8AllocatedTips", "8 Alloc. tips", 1, kFigureSlot);
+  b.Money("StateWages", "State wages", 1);
   b.Money("StateTax", "State tax", 1);
   b.Money("LocalWages", "Local wages", 1);
   b.Money("LocalTax", "Local tax", 1);
@@ -221,10 +222,11 @@ Table WageStatementTable(const Company& company, Order order) {
     const EmployeeRecord& record = company.employees[index];
     if (IsNonEmployee(record)) continue;
     const WageStatement w = WageStatementOf(record, company.federal);
-    const std::array<Cents, 12> values = {
-        w.wages,        w.federal_tax, w.social_security_wages, w.social_security_tax,
-        w.medicare_wages, w.medicare_tax, w.social_security_tips, w.state_wages,
-        w.state_tax,    w.local_wages, w.local_tax,             w.sdi_tax};
+    const std::array<Cents, 13> values = {
+        w.wages,          w.federal_tax,  w.social_security_wages, w.social_security_tax,
+        w.medicare_wages, w.medicare_tax, w.social_security_tips,  w.allocated_tips,
+        w.state_wages,    w.state_tax,    w.local_wages,           w.local_tax,
+        w.sdi_tax};
     bool any = false;
     for (Cents c : values) any = any || c != 0;
     if (!any) continue;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "payroll_data/employee_details.h"
 #include "reports/test_company.h"
 
 namespace reports {
@@ -100,6 +101,23 @@ TEST(ReportBuilders, WageStatementsIncludeThoseWhoLeftAnd1099ListsNonEmployees) 
   EXPECT_EQ((std::vector<std::string>{"EmployeeNo", "LastName", "FirstName", "NonEmployeePay",
                                       "FederalTaxWithheld"}),
             csv_names);
+}
+
+TEST(ReportBuilders, WageStatementsShowAllocatedTipsInBox8) {
+  Company company = SmallCompany();
+  payroll::SetAllocatedTips(company.employees[0], 350.25);  // Ann
+  // Someone with nothing but allocated tips still needs the W-2.
+  payroll::EmployeeRecord tips_only = payroll::NewEmployee("A0009", "Tip", "Only", 'H');
+  payroll::SetAllocatedTips(tips_only, 80.00);
+  company.employees.push_back(tips_only);
+  const Table w2 = BuildTable(ReportKind::kWageStatements, company, Order::kCode);
+  EXPECT_EQ((std::vector<std::string>{"A0001", "A0002", "A0003", "A0005", "A0009"}), Codes(w2));
+  EXPECT_EQ((std::vector<std::int64_t>{0, 0, 35025, 0, 8000, 43025}),
+            Numbers(w2, "Box8AllocatedTips"));
+  // Box 8 is not wages: box 1 and the capped boxes are as before.
+  EXPECT_EQ(1200000, Numbers(w2, "Box1Wages")[2]);
+  EXPECT_EQ(0, Numbers(w2, "Box7SocialSecurityTips")[2]);
+  ExpectTotalsAreSums(w2);
 }
 
 // Di (A0004) and three more non-employees: 500.00 paid, 100.00 paid with
