@@ -161,8 +161,9 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& err) {
     return 2;
   }
   const bool csv = args[0] == "--csv";
-  const std::string& work_file = args[1];
-  const std::string& destination = args[2];
+  // The names are the operator's, relative to where the command was typed.
+  const std::string work_file = platform::CommandLineName(args[1]);
+  const std::string destination = platform::CommandLineName(args[2]);
   if (csv) {
     const std::vector<std::string> existing = ExistingCsvFiles(destination);
     if (!existing.empty()) {
