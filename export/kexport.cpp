@@ -163,8 +163,11 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& err) {
     return 2;
   }
   const bool csv = args[0] == "--csv";
+  // The destination is named as the operator typed it, relative to where the
+  // command was typed; the company, like every company, is one of the
+  // system's folder.
   const std::string& work_file = args[1];
-  const std::string& destination = args[2];
+  const std::string destination = platform::CommandLineName(args[2]);
   if (csv) {
     const std::vector<std::string> existing = ExistingCsvFiles(destination);
     if (!existing.empty()) {

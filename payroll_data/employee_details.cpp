@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/store/real.h"
+
 namespace payroll {
 namespace {
 
@@ -51,6 +53,14 @@ void SetCostGroup(EmployeeRecord& record, int group) {
   const auto value = static_cast<std::uint16_t>(static_cast<std::int16_t>(group));
   record.EditorBlock2[0] = static_cast<std::uint8_t>(value & 0xFF);
   record.EditorBlock2[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+double AllocatedTipsOf(const EmployeeRecord& record) {
+  return store::DecodeReal(record.EditorBlock3.data());
+}
+
+void SetAllocatedTips(EmployeeRecord& record, double amount) {
+  store::EncodeReal(amount, record.EditorBlock3.data());
 }
 
 }  // namespace payroll

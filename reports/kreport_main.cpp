@@ -37,12 +37,17 @@ int main(int argc, char** argv) {
       std::cerr << "KREPORT: " << error << " (KREPORT --help shows the usage)\n";
       return 1;
     }
+    // The output is named as the operator typed it, relative to where the
+    // command was typed; the company, like every company, is one of the
+    // system's folder.
+    request.output = platform::CommandLineName(request.output);
     // A report must never read a half-posted or damaged company, nor one a
     // pass is writing.
     const payroll::CompanyGuard guard =
         payroll::GuardCompany(request.work_file, payroll::CompanyAccess::kRead);
     if (!guard.ok()) {
-      std::cerr << "KREPORT: " << guard.problem << '\n';
+      std::cerr << "KREPORT: " << guard.problem << '
+';
       return 1;
     }
     common::ReadWorkingDate();
