@@ -14,6 +14,8 @@ namespace common {
 // six random characters), mode 0666 less the umask, and returns its name;
 // "" when it cannot be created, with `error` set to the PC error number.
 std::string MakeTempFileBeside(const std::string& path, int& error);
+// The same, named `path` + "." + `tag` + six random characters.
+std::string MakeTempFileBeside(const std::string& path, std::string_view tag, int& error);
 
 // A temporary file beside `path` as above, holding `bytes`; "" with `error`
 // set (101 for a write that fails part way, such as a full disk) when it

@@ -10,7 +10,7 @@
 //      133     9  HireDate "MM/DD/YY", at most 8
 //      142    16  spare, kept as read
 //      295     2  CostGroup 1..10                   (employee_details.h)
-//      427     6  AllocatedTips, real: tips allocated for the year (W-2)
+//      427     6  AllocatedTips, real (W-2)         (employee_details.h)
 //      841     7  spare, kept as read
 #ifndef DATA_EDIT_EMPLOYEE_LAYOUT_H_
 #define DATA_EDIT_EMPLOYEE_LAYOUT_H_
@@ -36,11 +36,9 @@ static_assert(kCostGroupOffset == offsetof(payroll::EmployeeRecord, EditorBlock2
 static_assert(kAllocatedTipsOffset == offsetof(payroll::EmployeeRecord, EditorBlock3));
 
 inline double AllocatedTips(const payroll::EmployeeRecord& record) {
-  return store::DecodeReal(record.EditorBlock3.data());
+  return payroll::AllocatedTipsOf(record);
 }
-inline void SetAllocatedTips(payroll::EmployeeRecord& record, double amount) {
-  store::EncodeReal(amount, record.EditorBlock3.data());
-}
+using payroll::SetAllocatedTips;
 
 }  // namespace data_edit
 

@@ -201,16 +201,16 @@ void ExportCommand(int key, const std::string& work_file) {
   }
   CompanyData data;
   std::string error;
+  std::size_t employees = 0;
   const bool ok = ReadCompanyForExport(work_file, data, error) &&
-                  (csv ? WriteCsvFiles(data, destination, error)
-                       : WriteSqliteFile(data, destination, error));
+                  (csv ? WriteCsvFiles(data, destination, error, &employees)
+                       : WriteSqliteFile(data, destination, error, &employees));
   if (!ok) {
     screen::ErrorTone();
     MessageBox({"Export failed:", error});
     return;
   }
-  const std::string count = std::to_string(data.employees.size()) + " employee" +
-                            (data.employees.size() == 1 ? "" : "s");
+  const std::string count = std::to_string(employees) + " employee" + (employees == 1 ? "" : "s");
   if (csv) {
     MessageBox({"Export complete: " + count + " in employees.csv, period.csv and totals.csv",
                 "in " + destination});

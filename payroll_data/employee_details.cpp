@@ -53,4 +53,12 @@ void SetCostGroup(EmployeeRecord& record, int group) {
   record.EditorBlock2[1] = static_cast<std::uint8_t>(value >> 8);
 }
 
+double AllocatedTipsOf(const EmployeeRecord& record) {
+  return store::DecodeReal(record.EditorBlock3.data());
+}
+
+void SetAllocatedTips(EmployeeRecord& record, double amount) {
+  store::EncodeReal(amount, record.EditorBlock3.data());
+}
+
 }  // namespace payroll

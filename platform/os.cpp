@@ -3,6 +3,7 @@
 #include "platform/os.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -345,6 +346,13 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 }  // namespace
+
+int ProcessId() { return static_cast<int>(::getpid()); }
+
+bool ProcessIsAlive(int pid) {
+  if (pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 bool SyncFile(const std::string& path) {
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
