@@ -23,11 +23,12 @@ mode_t DefaultFileMode() {
 
 }  // namespace
 
-std::string MakeTempFileBeside(const std::string& path, int& error) {
-  return MakeTempFileBeside(path, std::string_view(), error);
+std::string MakeTempFileBeside(const std::string& path, int& error, FileAccess access) {
+  return MakeTempFileBeside(path, std::string_view(), error, access);
 }
 
-std::string MakeTempFileBeside(const std::string& path, std::string_view tag, int& error) {
+std::string MakeTempFileBeside(const std::string& path, std::string_view tag, int& error,
+                               FileAccess access) {
   std::vector<char> name(path.begin(), path.end());
   name.push_back('.');
   name.insert(name.end(), tag.begin(), tag.end());
@@ -38,8 +39,8 @@ std::string MakeTempFileBeside(const std::string& path, std::string_view tag, in
     error = platform::PcErrorFromErrno(errno);
     return std::string();
   }
-  // mkstemp makes the file private; the files we replace are ordinary ones.
-  const bool ok = ::fchmod(fd, DefaultFileMode()) == 0;
+  // mkstemp makes the file private; most files we replace are ordinary ones.
+  const bool ok = ::fchmod(fd, access == FileAccess::kOwnerOnly ? 0600 : DefaultFileMode()) == 0;
   const int saved_errno = errno;
   ::close(fd);
   if (!ok) {
@@ -67,8 +68,9 @@ int CommitTempFile(const std::string& temp_path, const std::string& path) {
   return error;
 }
 
-std::string WriteTempFileBeside(const std::string& path, std::string_view bytes, int& error) {
-  const std::string temp_path = MakeTempFileBeside(path, error);
+std::string WriteTempFileBeside(const std::string& path, std::string_view bytes, int& error,
+                                FileAccess access) {
+  const std::string temp_path = MakeTempFileBeside(path, error, access);
   if (temp_path.empty()) return temp_path;
   const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -93,9 +95,9 @@ std::string WriteTempFileBeside(const std::string& path, std::string_view bytes,
   return temp_path;
 }
 
-int WriteFileReplacing(const std::string& path, std::string_view bytes) {
+int WriteFileReplacing(const std::string& path, std::string_view bytes, FileAccess access) {
   int error = 0;
-  const std::string temp_path = WriteTempFileBeside(path, bytes, error);
+  const std::string temp_path = WriteTempFileBeside(path, bytes, error, access);
   if (temp_path.empty()) return error;
   return CommitTempFile(temp_path, path);
 }

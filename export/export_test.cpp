@@ -148,6 +148,7 @@ class ExportTest : public testing::Test {
     double amount = 0.01;
     for (EmployeeRecord& e : employees_) {
       e.PayRate = 18.35 + amount;
+      e.OvertimeRateOne = 27.5625;  // rates keep four decimals
       e.RegularHours.Current = 37.125;
       e.RegularHours.YTD = 1234.567;
       e.RegularPay.Current = 681.26 + amount;
@@ -278,6 +279,7 @@ TEST_F(ExportTest, CsvReadsBackToTheCent) {
     EXPECT_EQ(ExportText(e.LastName.str()), employees[i].at("LastName"));
     EXPECT_EQ(ExportText(e.FirstName.str()), employees[i].at("FirstName"));
     EXPECT_EQ(Cents(e.PayRate), Cents(std::stod(employees[i].at("PayRate"))));
+    EXPECT_EQ("27.5625", employees[i].at("OvertimeRateOne"));
     EXPECT_EQ("25.50", employees[i].at("StandingDeduction1"));
     EXPECT_EQ("37.125", period[i].at("RegularHours"));
     EXPECT_EQ(Cents(e.RegularPay.Current), Cents(std::stod(period[i].at("RegularPay"))));

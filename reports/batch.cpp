@@ -88,8 +88,12 @@ int RunBatch(const BatchRequest& request, const std::string& working_date,
     err << "KREPORT: " << message << '\n';
     return 1;
   };
-  Company company;
   std::string error;
+  if (request.output != "-") {
+    error = ReportNameProblem(request.output, request.format);
+    if (!error.empty()) return fail(error);
+  }
+  Company company;
   if (!LoadCompany(request.work_file, federal_table, working_date, company, error)) return fail(error);
   error = MissingTableFor(request.report, company);
   if (!error.empty()) return fail(error);

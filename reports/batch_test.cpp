@@ -137,12 +137,14 @@ TEST_F(BatchTest, EveryReportInEveryFormatLeavesTheCompanyFilesAsTheyWere) {
   for (const ReportInfo& info : AllReports()) {
     for (const char* format : {"text", "csv", "pdf"}) {
       SCOPED_TRACE(std::string(info.name) + " " + format);
-      const std::string output = dir_ + "/out-" + info.name + "." + format;
+      const std::string kind = format;
+      const std::string output = dir_ + "/out-" + info.name + "." + (kind == "text" ? "txt" : kind);
       std::string err;
       ASSERT_EQ(0, Batch({"--report", info.name, "--format", format, work_file_, output}, err)) << err;
       const std::string body = ReadWhole(output);
       EXPECT_FALSE(body.empty());
-      const std::string kind = format;
+      EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+                fs::status(output).permissions() & fs::perms::all);
       if (kind == "pdf") {
         EXPECT_EQ(0u, body.rfind("%PDF-", 0));
       } else if (kind == "text") {
@@ -170,9 +172,36 @@ TEST_F(BatchTest, TheAddMarkerDecidesWhetherThePeriodIsPosted) {
 TEST_F(BatchTest, ErrorsAreOneLineAndExitOne) {
   const auto before = Snapshot();
   std::string err;
-  EXPECT_EQ(1, Batch({"--report", "register", "--format", "csv", work_file_, work_file_ + ".DAT"}, err));
-  EXPECT_EQ("KREPORT: " + work_file_ + ".DAT is one of the company's files; choose another output file\n", err);
+  // Names the system reads or writes are refused whether the file exists or not.
+  struct Refusal {
+    const char* format;
+    std::string output;
+    std::string error;
+  };
+  const Refusal refusals[] = {
+      {"csv", work_file_ + ".DAT",
+       "SMALL.DAT is a name the system uses for its own files; choose another name"},
+      {"csv", dir_ + "/KELB3.PWD",
+       "KELB3.PWD is a name the system uses for its own files; choose another name"},
+      {"text", dir_ + "/kelb3.cfg",
+       "kelb3.cfg is a name the system uses for its own files; choose another name"},
+      {"csv", dir_ + "/W.PST",
+       "W.PST is a name the system uses for its own files; choose another name"},
+      {"pdf", dir_ + "/COLORS.INF",
+       "COLORS.INF is a name the system uses for its own files; choose another name"},
+      {"csv", dir_ + "/register.txt", "the file name register.txt must end in .csv"},
+      {"text", dir_ + "/register", "the file name register must end in .txt"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.output);
+    EXPECT_EQ(1, Batch({"--report", "register", "--format", r.format, work_file_, r.output}, err));
+    EXPECT_EQ("KREPORT: " + r.error + "\n", err);
+  }
   EXPECT_TRUE(before == Snapshot());
+  for (const char* never_written :
+       {"/KELB3.PWD", "/kelb3.cfg", "/W.PST", "/COLORS.INF", "/register"}) {
+    EXPECT_FALSE(fs::exists(dir_ + never_written)) << never_written;
+  }
   EXPECT_EQ(1, Batch({"--report", "register", "--format", "csv", dir_ + "/NONE", dir_ + "/out.csv"}, err));
   EXPECT_EQ("KREPORT: cannot read the employer file " + dir_ + "/NONE.EMR\n", err);
   EXPECT_EQ(1, Batch({"--report", "register", "--format", "csv", work_file_, dir_ + "/no/such/dir/out.csv"}, err));

@@ -29,6 +29,10 @@ Thousandths ToThousandths(double hours) {
   return static_cast<Thousandths>(std::llround(hours * 1000.0));
 }
 
+TenThousandths ToTenThousandths(double rate) {
+  return static_cast<TenThousandths>(std::llround(rate * 10000.0));
+}
+
 double MemberOf(const PeriodTotals& totals, Span span) {
   switch (span) {
     case Span::kCurrent:
@@ -180,7 +184,8 @@ StateQuarter StateQuarterOf(const EmployeeRecord& record, const payroll::StateTa
   q.state_wages = WagesOf(record, Span::kQuarter);
   q.state_tax = ToCents(record.StateTax.QTD);
   q.sdi_tax = ToCents(record.SdiTax.QTD);
-  if (FlagIs(record.SdiExempt, 'N')) {
+  // As the calculation withholds it: only where the state has SDI.
+  if (FlagIs(state.HasSdi, 'Y') && FlagIs(record.SdiExempt, 'N')) {
     q.sdi_wages = CapQuarter(WagesOf(record, Span::kYear), q.state_wages, ToCents(state.SdiWageBase));
   }
   return q;

@@ -16,11 +16,14 @@ namespace reports {
 
 using Cents = std::int64_t;
 using Thousandths = std::int64_t;
+using TenThousandths = std::int64_t;
 
 // An amount in dollars, rounded to cents as the calculation rounds.
 Cents ToCents(double dollars);
 // Hours to the thousandth.
 Thousandths ToThousandths(double hours);
+// Pay rates to the ten-thousandth, the four decimals a rate is kept with.
+TenThousandths ToTenThousandths(double rate);
 
 // Which member of the totals a report reads.
 enum class Span { kCurrent, kMonth, kQuarter, kYear };
@@ -103,7 +106,8 @@ FederalQuarter FederalQuarterOf(const payroll::EmployeeRecord& record,
                                 const payroll::FederalTaxTable& federal);
 
 // The state quarterly figures; SDI wages capped at the state table's SDI
-// wage base when SdiExempt is "N", 0 otherwise.
+// wage base when the state has SDI (HasSdi "Y") and SdiExempt is "N", 0
+// otherwise.
 struct StateQuarter {
   Cents state_wages = 0;
   Cents state_tax = 0;

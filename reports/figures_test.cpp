@@ -87,6 +87,19 @@ TEST(Figures, StateQuarterCapsSdiWagesOnlyForThoseWhoPayIt) {
   EXPECT_EQ(0, q.sdi_wages);
 }
 
+TEST(Figures, StateQuarterHasNoSdiWagesWhereTheStateHasNoSdi) {
+  Company company = SmallCompany();
+  for (const char* has_sdi : {"N", " "}) {
+    SCOPED_TRACE(has_sdi);
+    company.state.HasSdi = has_sdi;
+    for (const char* code : {"A0003", "A0001"}) {
+      const StateQuarter q = StateQuarterOf(Employee(company, code), company.state);
+      EXPECT_GT(q.state_wages, 0) << code;
+      EXPECT_EQ(0, q.sdi_wages) << code;
+    }
+  }
+}
+
 TEST(Figures, WageStatementBoxes) {
   const Company company = SmallCompany();
   WageStatement w = WageStatementOf(Employee(company, "A0003"), company.federal);

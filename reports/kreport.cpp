@@ -315,6 +315,11 @@ void SaveReport(const ReportModule& module, ReportKind kind, Order order, const 
   // A name that is still the (longer) default is kept whole.
   if (typed != TrimRight(name.substr(0, 72))) name = typed;
 
+  const std::string problem = ReportNameProblem(name, format);
+  if (!problem.empty()) {
+    MessageAndWait("Not written: " + problem + ". Press any key", true);
+    return;
+  }
   const std::string path = platform::ResolveName(name);
   if (IsCompanyFile(path, module.work_file, module.federal_table)) {
     MessageAndWait("That is one of the company's files; the report was not written. Press any key", true);

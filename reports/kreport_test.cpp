@@ -143,6 +143,9 @@ TEST_F(KreportScreenTest, SaveWritesTheDefaultFileAndAsksBeforeReplacingIt) {
   SaveReport(module_, ReportKind::kRegister, Order::kCode, company_);
   ASSERT_TRUE(fs::exists(expected));
   EXPECT_EQ(0u, ReadWhole(expected).rfind("EmployeeNo,LastName,FirstName", 0));
+  // Names, addresses and pay: for the operator's eyes only.
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+            fs::status(expected).permissions() & fs::perms::all);
 
   std::ofstream(expected, std::ios::binary) << "kept";
   RecordingBackend& no = UseRecordingBackend(Keys({"C", kKeyEnter, "n"}));
@@ -156,14 +159,33 @@ TEST_F(KreportScreenTest, SaveWritesTheDefaultFileAndAsksBeforeReplacingIt) {
   EXPECT_NE("kept", ReadWhole(expected));
 }
 
-TEST_F(KreportScreenTest, SaveRefusesTheCompanysOwnFilesAndCanBeCancelled) {
+TEST_F(KreportScreenTest, SaveRefusesSystemNamesAndTheCompanysOwnFilesAndCanBeCancelled) {
   const std::string data = ReadWhole(module_.work_file + ".DAT");
-  // The typed name replaces the default: the company's data file.
-  RecordingBackend& backend = UseRecordingBackend(
-      Keys({"t", (module_.work_file + ".DAT").c_str(), kKeyEnter, "x"}));
-  SaveReport(module_, ReportKind::kRegister, Order::kCode, company_);
+  // A report under another name that is in fact the company's data file.
+  fs::create_symlink(module_.work_file + ".DAT", dir_ + "/linked.txt");
+  struct Case {
+    std::string typed;
+    const char* message;
+  };
+  const Case cases[] = {
+      {module_.work_file + ".DAT", "Not written: SMALL.DAT is a name the system uses"},
+      {dir_ + "/KELB3.PWD", "Not written: KELB3.PWD is a name the system uses"},
+      {dir_ + "/SMALL.PST", "Not written: SMALL.PST is a name the system uses"},
+      {dir_ + "/register.csv", "Not written: the file name register.csv must end in .txt"},
+      {dir_ + "/linked.txt", "That is one of the company's files"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    // The typed name replaces the default.
+    RecordingBackend& backend = UseRecordingBackend(Keys({"t", c.typed.c_str(), kKeyEnter, "x"}));
+    SaveReport(module_, ReportKind::kRegister, Order::kCode, company_);
+    EXPECT_NE(std::string::npos, backend.screens.back()[24].find(c.message))
+        << backend.screens.back()[24];
+  }
   EXPECT_EQ(data, ReadWhole(module_.work_file + ".DAT"));
-  EXPECT_NE(std::string::npos, backend.screens.back()[24].find("That is one of the company's files"));
+  for (const char* never_written : {"/KELB3.PWD", "/SMALL.PST", "/register.csv"}) {
+    EXPECT_FALSE(fs::exists(dir_ + never_written)) << never_written;
+  }
 
   UseRecordingBackend(Keys({"p", kKeyEsc}));
   SaveReport(module_, ReportKind::kRegister, Order::kCode, company_);

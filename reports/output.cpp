@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/output_files.h"
 #include "common/replace_file.h"
 #include "platform/os.h"
 #include "reports/pdf.h"
@@ -89,8 +90,13 @@ bool IsCompanyFile(const std::string& path, const std::string& work_file,
   return false;
 }
 
+std::string ReportNameProblem(const std::string& path, Format format) {
+  const std::string extension = std::string(".") + FormatExtension(format);
+  return common::OutputNameProblem(path, {extension});
+}
+
 bool WriteReportFile(const std::string& path, const std::string& body, std::string& error) {
-  const int failure = common::WriteFileReplacing(path, body);
+  const int failure = common::WriteFileReplacing(path, body, common::FileAccess::kOwnerOnly);
   if (failure == 0) return true;
   error = "cannot write " + path + ": " + platform::ErrorText(failure);
   return false;

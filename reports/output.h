@@ -44,9 +44,15 @@ bool RenderReport(ReportKind kind, Format format, const Company& company, Order 
 bool IsCompanyFile(const std::string& path, const std::string& work_file,
                    const std::string& federal_table);
 
+// Why `path` cannot take a report of this form, or "": it must end in the
+// form's extension and must not be a name the system uses for its own files
+// (common::OutputNameProblem).
+std::string ReportNameProblem(const std::string& path, Format format);
+
 // Writes body to path through a temporary file beside it, renamed over the
-// target when complete (common::WriteFileReplacing). False, with a reason,
-// when it cannot be written.
+// target when complete (common::WriteFileReplacing), readable by its owner
+// only: reports hold names, addresses and pay. False, with a reason, when it
+// cannot be written.
 bool WriteReportFile(const std::string& path, const std::string& body, std::string& error);
 
 // The default name of a saved report: REPORTS/<company>-<report>-<YYYY-MM-DD>.<ext>,

@@ -328,9 +328,9 @@ Table EmployeeListTable(const Company& company, Order order) {
   b.Text("Zip", "Zip");
   constexpr int kFigureSlot = 2;
   b.Text("PayType", "Type", 1, kFigureSlot);
-  b.Number(CellKind::kMoney, "PayRate", "Pay rate", 1, -1, false);
-  b.Number(CellKind::kMoney, "OvertimeRateOne", "OT1 rate", 1, -1, false);
-  b.Number(CellKind::kMoney, "RateTwo", "OT2 rate", 1, -1, false);
+  b.Number(CellKind::kRate, "PayRate", "Pay rate", 1, -1, false);
+  b.Number(CellKind::kRate, "OvertimeRateOne", "OT1 rate", 1, -1, false);
+  b.Number(CellKind::kRate, "RateTwo", "OT2 rate", 1, -1, false);
   b.Number(CellKind::kCount, "PayPeriods", "Periods", 1, -1, false);
   b.Number(CellKind::kCount, "CostGroup", "Cost", 1, -1, false);
   b.Text("FedMaritalStatus", "Fed status", 2, kFigureSlot);
@@ -361,9 +361,9 @@ Table EmployeeListTable(const Company& company, Order order) {
     b.Put(Trimmed(address.state));
     b.Put(Trimmed(address.zip));
     b.Put(PayTypeText(record));
-    b.Put(ToCents(record.PayRate));
-    b.Put(ToCents(record.OvertimeRateOne));
-    b.Put(ToCents(record.RateTwo));
+    b.Put(ToTenThousandths(record.PayRate));
+    b.Put(ToTenThousandths(record.OvertimeRateOne));
+    b.Put(ToTenThousandths(record.RateTwo));
     b.Put(std::int64_t{record.PayPeriods});
     b.Put(std::int64_t{payroll::CostGroupOf(record)});
     b.Put(record.FedMaritalStatus.str());

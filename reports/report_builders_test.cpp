@@ -118,7 +118,7 @@ TEST(ReportBuilders, EmployeeListShowsActiveEmployeesOnly) {
   const Table table = BuildTable(ReportKind::kEmployees, company, Order::kCode);
   EXPECT_EQ((std::vector<std::string>{"A0001", "A0002", "A0003", "A0004"}), Codes(table));
   EXPECT_EQ("1 Main St", table.rows[0][ColumnOf(table, "Street")].text);
-  EXPECT_EQ(100000, table.rows[0][ColumnOf(table, "PayRate")].number);
+  EXPECT_EQ(10000000, table.rows[0][ColumnOf(table, "PayRate")].number);
   // Only the standing deductions are totalled; rates and counts are not.
   const std::vector<Cell> totals = TotalsRow(table);
   EXPECT_EQ(0, totals[ColumnOf(table, "PayRate")].number);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/output_files.h"
 #include "platform/console.h"
 
 namespace reports {
@@ -21,6 +22,8 @@ std::string CellText(const Column& column, const Cell& cell, bool is_totals, boo
       return FormatMoney(cell.number, true);
     case CellKind::kHours:
       return FormatHours(cell.number);
+    case CellKind::kRate:
+      return FormatRate(cell.number);
     default:
       return std::to_string(cell.number);
   }
@@ -148,12 +151,16 @@ std::string FormatMoney(std::int64_t cents, bool thousands_separators) {
   return std::string(p, static_cast<std::size_t>(buffer + sizeof buffer - p));
 }
 
-std::string FormatHours(std::int64_t thousandths) {
-  const bool negative = thousandths < 0;
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(thousandths) : static_cast<std::uint64_t>(thousandths);
+namespace {
+
+// A whole number of 10^-decimals units as decimal text, without separators.
+std::string FormatFixed(std::int64_t units, int decimals) {
+  const bool negative = units < 0;
+  std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
   char buffer[32];
   char* p = buffer + sizeof buffer;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < decimals; ++i) {
     *--p = static_cast<char>('0' + magnitude % 10);
     magnitude /= 10;
   }
@@ -165,6 +172,11 @@ std::string FormatHours(std::int64_t thousandths) {
   if (negative) *--p = '-';
   return std::string(p, static_cast<std::size_t>(buffer + sizeof buffer - p));
 }
+
+}  // namespace
+
+std::string FormatHours(std::int64_t thousandths) { return FormatFixed(thousandths, 3); }
+std::string FormatRate(std::int64_t ten_thousandths) { return FormatFixed(ten_thousandths, 4); }
 
 std::vector<Cell> TotalsRow(const Table& table) {
   std::vector<Cell> totals(table.columns.size());
@@ -289,13 +301,16 @@ std::string CsvFileBody(const Table& table) {
       const Column& c = table.columns[i];
       if (!ShownInCsv(c)) continue;
       if (c.kind == CellKind::kText) {
-        out.push_back(is_totals ? (i == 0 ? "TOTAL" : "") : Cp437ToUtf8Line(TrimRight(row[i].text)));
+        out.push_back(is_totals ? (i == 0 ? "TOTAL" : "")
+                                : common::CsvSafeText(Cp437ToUtf8Line(TrimRight(row[i].text))));
       } else if (is_totals && !c.totalled) {
         out.push_back("");
       } else if (c.kind == CellKind::kMoney) {
         out.push_back(FormatMoney(row[i].number, false));
       } else if (c.kind == CellKind::kHours) {
         out.push_back(FormatHours(row[i].number));
+      } else if (c.kind == CellKind::kRate) {
+        out.push_back(FormatRate(row[i].number));
       } else {
         out.push_back(std::to_string(row[i].number));
       }

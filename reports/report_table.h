@@ -16,6 +16,7 @@ enum class CellKind {
   kText,   // code page 437 text, left-aligned
   kMoney,  // cents, shown as 1,234.56
   kHours,  // thousandths, shown as 40.125
+  kRate,   // ten-thousandths, shown as 15.1250
   kCount,  // a whole number
 };
 
@@ -54,6 +55,7 @@ std::vector<Cell> TotalsRow(const Table& table);
 // A money amount as printed: "-1,234.56"; in CSV without separators.
 std::string FormatMoney(std::int64_t cents, bool thousands_separators);
 std::string FormatHours(std::int64_t thousandths);
+std::string FormatRate(std::int64_t ten_thousandths);
 
 // What every page's header names.
 struct PageHeading {

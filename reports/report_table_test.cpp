@@ -136,5 +136,47 @@ TEST(ReportTable, CsvReadsBackWithQuotesAndCommasInNames) {
   EXPECT_EQ("", rows[4][rows[0].size() - 1]);  // no total of dates
 }
 
+TEST(ReportTable, CsvTextThatLooksLikeAFormulaGetsAnApostropheNumbersDoNot) {
+  Company company = testing::SmallCompany();
+  company.employees[1].LastName = "=SUM(A1)";
+  company.employees[1].FirstName = "+Bob";
+  company.employees[0].LastName = "@Zeta";
+  company.employees[0].FirstName = "-Ann";
+  const auto rows = ParseCsv(CsvFileBody(BuildTable(ReportKind::kRegister, company, Order::kCode)));
+  ASSERT_EQ(5u, rows.size());
+  EXPECT_EQ("'=SUM(A1)", rows[1][1]);
+  EXPECT_EQ("'+Bob", rows[1][2]);
+  EXPECT_EQ("'@Zeta", rows[2][1]);
+  EXPECT_EQ("'-Ann", rows[2][2]);
+  // Adams's 10.00 credit is a number and stays one.
+  EXPECT_NE(rows[1].end(), std::find(rows[1].begin(), rows[1].end(), "-10.00"));
+}
+
+TEST(ReportTable, EmployeeListShowsRatesWithTheirFourDecimals) {
+  Company company = testing::SmallCompany();
+  company.employees[0].PayRate = 15.125;
+  company.employees[0].OvertimeRateOne = 22.6875;
+  const Table table = BuildTable(ReportKind::kEmployees, company, Order::kCode);
+  const auto rows = ParseCsv(CsvFileBody(table));
+  ASSERT_EQ(6u, rows.size());  // header, A0001 to A0004, totals
+  auto field = [&](std::size_t row, const std::string& name) {
+    const auto at = std::find(rows[0].begin(), rows[0].end(), name);
+    return at == rows[0].end() ? std::string("no column " + name)
+                               : rows[row][static_cast<std::size_t>(at - rows[0].begin())];
+  };
+  EXPECT_EQ("A0003", rows[3][0]);
+  EXPECT_EQ("15.1250", field(3, "PayRate"));
+  EXPECT_EQ("22.6875", field(3, "OvertimeRateOne"));
+  EXPECT_EQ("1000.0000", field(1, "PayRate"));
+  EXPECT_EQ("", field(5, "PayRate"));  // rates are not totalled
+  const TextPages pages = LayOutText(table, HeadingOf(company));
+  const bool printed =
+      std::any_of(pages.lines.begin(), pages.lines.end(), [](const std::string& line) {
+        return line.find(" 15.1250 ") != std::string::npos &&
+               line.find(" 22.6875") != std::string::npos;
+      });
+  EXPECT_TRUE(printed);
+}
+
 }  // namespace
 }  // namespace reports

@@ -22,12 +22,30 @@ std::string Right(const std::string& text, std::size_t width) {
 }
 std::string Money(double dollars) { return FormatMoney(ToCents(dollars), true); }
 
-// A figure line of one of the two halves: label, this period, year to date.
-std::string FigureLine(const std::string& label, double current, double year) {
-  return Pad(label, 16) + Right(Money(current), 10) + Right(Money(year), 12);
+// The columns of a half: a label, then this period wide enough for the
+// gross of six "######.##" earnings with separators ("5,999,999.94"), then
+// the year to date for totals of up to 11 digits ("999,999,999.99"). A blank
+// stands before each column even if a figure should overflow it.
+constexpr std::size_t kLabelWidth = 16;
+constexpr std::size_t kCurrentWidth = 12;
+constexpr std::size_t kYearWidth = 14;
+constexpr std::size_t kHalfWidth = kLabelWidth + 1 + kCurrentWidth + 1 + kYearWidth;
+constexpr std::size_t kRightHalf = kHalfWidth + 2;
+static_assert(kRightHalf + kHalfWidth == static_cast<std::size_t>(kStubWidth));
+
+// A line of one of the two halves: label and two right-aligned columns.
+std::string HalfLine(const std::string& label, const std::string& current,
+                     const std::string& year) {
+  return Pad(label, kLabelWidth) + " " + Right(current, kCurrentWidth) + " " +
+         Right(year, kYearWidth);
 }
 
-// Two halves side by side: 38 characters each, two blanks between.
+// A figure line: label, this period, year to date.
+std::string FigureLine(const std::string& label, double current, double year) {
+  return HalfLine(label, Money(current), Money(year));
+}
+
+// Two halves side by side, two blanks between.
 std::vector<std::string> SideBySide(const std::vector<std::string>& left,
                                     const std::vector<std::string>& right) {
   std::vector<std::string> lines;
@@ -35,7 +53,7 @@ std::vector<std::string> SideBySide(const std::vector<std::string>& left,
   for (std::size_t i = 0; i < count; ++i) {
     const std::string l = i < left.size() ? left[i] : "";
     const std::string r = i < right.size() ? right[i] : "";
-    lines.push_back(TrimRight(Pad(l, 40) + r));
+    lines.push_back(TrimRight(Pad(l, kRightHalf) + r));
   }
   return lines;
 }
@@ -50,14 +68,14 @@ Stub BuildStub(const Company& company, const EmployeeRecord& record) {
                                 TrimRight(employer.EmployerState.str()) + " " +
                                 TrimRight(employer.EmployerZip.str());
   const std::string period = PayPeriodName(record.PayPeriods) + " pay period ending " + company.working_date;
-  stub.push_back(TrimRight(Pad(TrimRight(employer.EmployerName.str()), 44) + "PAY STUB"));
-  stub.push_back(TrimRight(Pad(TrimRight(employer.EmployerStreet.str()), 44) + "Employee " +
+  stub.push_back(TrimRight(Pad(TrimRight(employer.EmployerName.str()), kRightHalf) + "PAY STUB"));
+  stub.push_back(TrimRight(Pad(TrimRight(employer.EmployerStreet.str()), kRightHalf) + "Employee " +
                            TrimRight(record.EmployeeNo.str())));
-  stub.push_back(TrimRight(Pad(city_line, 44) + DisplayName(record)));
+  stub.push_back(TrimRight(Pad(city_line, kRightHalf) + DisplayName(record)));
   stub.push_back(period);
   stub.push_back(std::string(kStubWidth, '-'));
 
-  const std::string figure_heading = Pad("", 16) + Right("Current", 10) + Right("YTD", 12);
+  const std::string figure_heading = HalfLine("", "Current", "YTD");
   const double net_current = payroll::NetPayOf(record);
   const double net_year = posted ? double(record.NetPay.YTD) : double(record.NetPay.YTD) + net_current;
 
@@ -68,22 +86,25 @@ Stub BuildStub(const Company& company, const EmployeeRecord& record) {
     stub.push_back(figure_heading);
     stub.push_back(FigureLine("Non-employee pay", current, year));
   } else {
-    std::vector<std::string> left = {Pad("Hours", 16) + Right("Current", 10) + Right("Rate", 12)};
+    std::vector<std::string> left = {HalfLine("Hours", "Current", "Rate")};
     auto hours_line = [&](const char* label, double hours, const std::string& rate) {
-      left.push_back(Pad(label, 16) + Right(FormatHours(ToThousandths(hours)), 10) + Right(rate, 12));
+      left.push_back(HalfLine(label, FormatHours(ToThousandths(hours)), rate));
     };
-    hours_line("Regular", record.RegularHours.Current, Money(record.PayRate));
-    hours_line("Overtime one", record.OvertimeOneHours.Current, Money(record.OvertimeRateOne));
-    hours_line("Overtime two", record.OvertimeTwoHours.Current, Money(record.RateTwo));
+    hours_line("Regular", record.RegularHours.Current,
+               FormatRate(ToTenThousandths(record.PayRate)));
+    hours_line("Overtime one", record.OvertimeOneHours.Current,
+               FormatRate(ToTenThousandths(record.OvertimeRateOne)));
+    hours_line("Overtime two", record.OvertimeTwoHours.Current,
+               FormatRate(ToTenThousandths(record.RateTwo)));
     hours_line("Vacation", record.VacationHours.Current, "");
     left.push_back("");
-    left.push_back(Pad("Taxes", 16) + Right("Current", 10) + Right("YTD", 12));
+    left.push_back(HalfLine("Taxes", "Current", "YTD"));
     const std::array<std::pair<const char*, const payroll::PeriodTotals*>, 6> taxes = {{
         {"Federal", &record.FedTax}, {"FICA", &record.FicaTax}, {"Medicare", &record.MedicareTax},
         {"State", &record.StateTax}, {"Local", &record.LocalTax}, {"SDI", &record.SdiTax}}};
     for (const auto& [label, totals] : taxes) left.push_back(FigureLine(label, totals->Current, ytd(*totals)));
 
-    std::vector<std::string> right = {Pad("Earnings", 16) + Right("Current", 10) + Right("YTD", 12)};
+    std::vector<std::string> right = {HalfLine("Earnings", "Current", "YTD")};
     const std::array<std::pair<const char*, const payroll::PeriodTotals*>, 6> earnings = {{
         {"Regular pay", &record.RegularPay}, {"Vacation pay", &record.VacationPay},
         {"Bonus", &record.BonusPay}, {"Commission", &record.CommissionPay},
@@ -94,7 +115,7 @@ Stub BuildStub(const Company& company, const EmployeeRecord& record) {
       gross_year += ToCents(ytd(*totals)) / 100.0;
     }
     right.push_back(FigureLine("Gross pay", payroll::TaxableGross(record), gross_year));
-    right.push_back(Pad("Deductions", 16) + Right("Current", 10) + Right("YTD", 12));
+    right.push_back(HalfLine("Deductions", "Current", "YTD"));
     for (int i = 0; i < 6; ++i) {
       const auto d = static_cast<std::size_t>(i);
       std::string label = TrimRight(employer.DeductionLabels[d].str());
@@ -107,7 +128,7 @@ Stub BuildStub(const Company& company, const EmployeeRecord& record) {
     for (const std::string& line : SideBySide(left, right)) stub.push_back(line);
   }
   stub.push_back(std::string(kStubWidth, '-'));
-  stub.push_back(Pad("", 40) + FigureLine("NET PAY", net_current, net_year));
+  stub.push_back(Pad("", kRightHalf) + FigureLine("NET PAY", net_current, net_year));
   return stub;
 }
 
@@ -144,14 +165,14 @@ std::vector<Stub> BuildStubs(const Company& company, Order order) {
 
 TextPages LayOutStubs(const std::vector<Stub>& stubs, const PageHeading& heading) {
   TextPages pages;
-  pages.width = 80;
+  pages.width = kStubWidth;
   if (stubs.empty()) {
     pages.page_starts.push_back(0);
     pages.lines = PageHeaderLines(heading, "Pay Stubs", "Pay period ending " + heading.working_date, 1, 80);
     pages.lines.push_back("No employees were paid in this period.");
     return pages;
   }
-  const std::string cut_line = std::string(kStubWidth, '-') + " cut";
+  const std::string cut_line = std::string(kStubWidth - 4, '-') + " cut";
   for (std::size_t i = 0; i < stubs.size(); ++i) {
     if (i % kStubsPerPage == 0) {
       pages.page_starts.push_back(pages.lines.size());

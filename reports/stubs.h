@@ -16,7 +16,9 @@
 
 namespace reports {
 
-inline constexpr int kStubWidth = 78;
+// Two halves of 44 characters and two blanks between: wide enough for
+// every figure a stub shows (the viewer scrolls it sideways).
+inline constexpr int kStubWidth = 90;
 inline constexpr int kStubsPerPage = 3;
 
 // One stub's lines (code page 437, at most kStubWidth characters).

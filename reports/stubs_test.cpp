@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "reports/output.h"
 #include "reports/test_company.h"
@@ -28,6 +29,21 @@ std::string LineWith(const Stub& stub, const std::string& text) {
   return "";
 }
 
+// The blank-separated words of a line.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// True when the figures stand one after the other on the line, each a whole
+// word.
+bool HasFigures(const std::string& line, const std::vector<std::string>& figures) {
+  const std::vector<std::string> words = Words(line);
+  return std::search(words.begin(), words.end(), figures.begin(), figures.end()) != words.end();
+}
+
 TEST(Stubs, OnlyThosePaidInThePeriodGetOne) {
   const Company company = testing::SmallCompany();
   const std::vector<Stub> stubs = BuildStubs(company, Order::kName);
@@ -43,20 +59,54 @@ TEST(Stubs, OnlyThosePaidInThePeriodGetOne) {
 TEST(Stubs, YearToDateAddsThePeriodUntilTheAddMarkerSaysPosted) {
   Company company = testing::SmallCompany();
   Stub ann = StubOf(BuildStubs(company, Order::kCode), "A0003");
-  EXPECT_NE(std::string::npos, LineWith(ann, "Regular pay").find("500.00   12,000.00"));
-  EXPECT_NE(std::string::npos, LineWith(ann, "Gross pay").find("520.00   12,520.00"));
-  EXPECT_NE(std::string::npos, LineWith(ann, "NET PAY").find("442.46   10,242.46"));
+  EXPECT_TRUE(HasFigures(LineWith(ann, "Regular pay"), {"500.00", "12,000.00"}));
+  EXPECT_TRUE(HasFigures(LineWith(ann, "Gross pay"), {"520.00", "12,520.00"}));
+  EXPECT_TRUE(HasFigures(LineWith(ann, "NET PAY"), {"442.46", "10,242.46"}));
   EXPECT_EQ("Weekly pay period ending 06/14/19", ann[3]);
   company.period_posted = true;
   ann = StubOf(BuildStubs(company, Order::kCode), "A0003");
-  EXPECT_NE(std::string::npos, LineWith(ann, "Regular pay").find("500.00   11,500.00"));
-  EXPECT_NE(std::string::npos, LineWith(ann, "NET PAY").find("442.46    9,800.00"));
+  EXPECT_TRUE(HasFigures(LineWith(ann, "Regular pay"), {"500.00", "11,500.00"}));
+  EXPECT_TRUE(HasFigures(LineWith(ann, "NET PAY"), {"442.46", "9,800.00"}));
+}
+
+TEST(Stubs, FiguresOfAMillionAndMoreStayWholeWithABlankBetweenColumns) {
+  Company company = testing::SmallCompany();
+  company.period_posted = true;  // year to date is YTD as stored
+  payroll::EmployeeRecord& ann = company.employees[0];
+  testing::SetTotals(ann.RegularPay, 999999.99, 0, 0, 12345678.90);
+  testing::SetTotals(ann.FedTax, 50000.00, 0, 0, 1300000.00);
+  testing::SetTotals(ann.BonusPay, -99999.99, 0, 0, -99999999.99);
+  testing::SetTotals(ann.NetPay, 0, 0, 0, 999999999.99);
+  ann.PayRate = 99999.99;
+  ann.OvertimeRateOne = 22.6875;  // a rate keeps its four decimals
+  ann.RegularHours.Current = 999999.999;
+  ann.DeductionsCurrent[0] = -999999.99;
+  ann.DeductionsYTD[0] = -99999999.99;
+  const Stub stub = StubOf(BuildStubs(company, Order::kCode), "A0003");
+  struct Case {
+    const char* label;
+    std::vector<std::string> figures;  // in the order they stand on the line
+  };
+  const Case cases[] = {
+      {"Federal", {"50,000.00", "1,300,000.00"}},
+      {"Regular pay", {"999,999.99", "12,345,678.90"}},
+      {"Bonus", {"-99,999.99", "-99,999,999.99"}},
+      {"Regular", {"999999.999", "99999.9900"}},
+      {"Overtime one", {"0.000", "22.6875"}},
+      {"Medical", {"-999,999.99", "-99,999,999.99"}},
+      {"NET PAY", {"999,999,999.99"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_TRUE(HasFigures(LineWith(stub, c.label), c.figures)) << LineWith(stub, c.label);
+  }
+  for (const std::string& line : stub) EXPECT_LE(line.size(), static_cast<std::size_t>(kStubWidth));
 }
 
 TEST(Stubs, NonEmployeePayShowsTheCreditWithoutTaxes) {
   const Company company = testing::SmallCompany();
   const Stub di = StubOf(BuildStubs(company, Order::kCode), "A0004");
-  EXPECT_NE(std::string::npos, LineWith(di, "Non-employee pay").find("300.00    1,500.00"));
+  EXPECT_TRUE(HasFigures(LineWith(di, "Non-employee pay"), {"300.00", "1,500.00"}));
   EXPECT_EQ("", LineWith(di, "Federal"));
   EXPECT_EQ("", LineWith(di, "FICA"));
   EXPECT_NE(std::string::npos, LineWith(di, "NET PAY").find("300.00"));

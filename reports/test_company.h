@@ -1,6 +1,6 @@
 // A small hand-made company for the reports' tests, whose sums are worked
 // out by hand in the comments: wage bases of 10,000.00 (social security),
-// 12,000.00 (Medicare) and 8,000.00 (SDI).
+// 12,000.00 (Medicare) and 8,000.00 (SDI, which the state has).
 #ifndef REPORTS_TEST_COMPANY_H_
 #define REPORTS_TEST_COMPANY_H_
 
@@ -43,6 +43,7 @@ inline Company SmallCompany() {
   company.federal.FicaWageBase = 10000.00;
   company.federal.MedicareWageBase = 12000.00;
   company.state.SdiWageBase = 8000.00;
+  company.state.HasSdi = "Y";
 
   payroll::EmployeeRecord e = payroll::NewEmployee("A0003", "Ann", "Zeta", 'H');
   SetTotals(e.RegularPay, 500.00, 500.00, 4500.00, 11500.00);
