@@ -515,6 +515,11 @@ TEST_F(ExportTest, BatchForms) {
       {"existing database", {"--sqlite", "ACME", "taken.sqlite"}, 1, "KEXPORT: taken.sqlite already exists"},
       {"existing csv", {"--csv", "ACME", "taken"}, 1, "KEXPORT: period.csv already in taken"},
       {"missing company", {"--csv", "NOPE", "x"}, 1, "KEXPORT: cannot open NOPE.DAT"},
+      {"database ending in .db", {"--sqlite", "ACME", "db/acme.db"}, 0, ""},
+      {"database without its extension", {"--sqlite", "ACME", "acme.txt"}, 1,
+       "KEXPORT: the file name acme.txt must end in .sqlite or .db"},
+      {"a system file", {"--sqlite", "ACME", "KELB3.PWD"}, 1, "KEXPORT: KELB3.PWD is a name the system uses"},
+      {"a company file", {"--sqlite", "ACME", "pay/ACME.DAT"}, 1, "KEXPORT: ACME.DAT is a name the system uses"},
       {"no destination", {"--csv", "ACME"}, 2, "usage: KEXPORT"},
       {"unknown form", {"--xml", "ACME", "x"}, 2, "usage: KEXPORT"},
   };
@@ -532,10 +537,57 @@ TEST_F(ExportTest, BatchForms) {
   }
   EXPECT_TRUE(fs::exists("csv/totals.csv"));
   EXPECT_TRUE(fs::exists("db/acme.sqlite"));
+  EXPECT_TRUE(fs::exists("db/acme.db"));
+  EXPECT_FALSE(fs::exists("acme.txt") || fs::exists("KELB3.PWD") || fs::exists("pay"));
   EXPECT_EQ("keep me", Contents("taken.sqlite"));
   EXPECT_EQ("keep me too", Contents("taken/period.csv"));
   EXPECT_FALSE(fs::exists("taken/employees.csv"));
   EXPECT_FALSE(fs::exists("x"));
+}
+
+// Relative names on the command line are the typed-in folder's, wherever
+// the program works (KELB3_HOME moves it elsewhere).
+TEST_F(ExportTest, BatchNamesAreTheTypedInFolders) {
+  fs::create_directory("home");
+  fs::current_path("home");
+  std::ostringstream err;
+  EXPECT_EQ(0, RunBatch({"--sqlite", "ACME", "out/acme.sqlite"}, err, dir_.string())) << err.str();
+  EXPECT_EQ(0, RunBatch({"--csv", "ACME", (dir_ / "abs").string()}, err, dir_.string())) << err.str();
+  fs::current_path(dir_);
+  EXPECT_TRUE(fs::exists("out/acme.sqlite"));
+  EXPECT_TRUE(fs::exists("abs/period.csv"));
+  EXPECT_TRUE(fs::is_empty("home"));
+  EXPECT_EQ("/x/W", FromFolder("/x", "W"));
+  EXPECT_EQ("/y/W", FromFolder("/x", "/y/W"));
+  EXPECT_EQ("C:\\W", FromFolder("/x", "C:\\W"));
+  EXPECT_EQ("W", FromFolder("", "W"));
+}
+
+// Text a spreadsheet would run as a formula is written as text in the CSV
+// files and kept as stored in the database; every file is its owner's only.
+TEST_F(ExportTest, FormulasStayTextAndFilesAreTheOwners) {
+  EmployeeRecord e = employees_[0];
+  e.LastName = "=SUM(A1)";
+  e.FirstName = "-Ann";
+  const mode_t old_mask = ::umask(0022);
+  std::string error;
+  const bool csv = WriteCsvFiles(CompanyOf({e}), "out", error);
+  const bool sqlite = WriteSqliteFile(CompanyOf({e}), "out/a.sqlite", error);
+  ::umask(old_mask);
+  ASSERT_TRUE(csv && sqlite) << error;
+  const auto rows = CsvRecords(Contents("out/employees.csv"));
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ("'=SUM(A1)", rows[0].at("LastName"));
+  EXPECT_EQ("'-Ann", rows[0].at("FirstName"));
+  EXPECT_EQ("-12.34", CsvRecords(Contents("out/period.csv"))[0].at("Deduction6"));  // numbers as they are
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2("out/a.sqlite", &db, SQLITE_OPEN_READONLY, nullptr));
+  EXPECT_EQ("=SUM(A1)", QueryText(db, "SELECT LastName FROM employees"));
+  sqlite3_close(db);
+  for (const char* name : {"out/employees.csv", "out/period.csv", "out/totals.csv", "out/a.sqlite"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(name).permissions());
+  }
 }
 
 TEST_F(ExportTest, DefaultDestinationsBesideTheCompany) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/colors.h"
+#include "common/output_files.h"
 #include "common/screen/field.h"
 #include "common/screen/menu.h"
 #include "common/screen/text.h"
@@ -154,24 +155,45 @@ std::string DefaultSqliteFile(const std::string& work_file) {
   return (fs::path(DefaultExportFolder(work_file)) / (company.stem().string() + ".sqlite")).string();
 }
 
-int RunBatch(const std::vector<std::string>& args, std::ostream& err) {
+std::string DestinationProblem(bool csv, const std::string& destination) {
+  if (!csv) return common::OutputNameProblem(destination, {".sqlite", ".db"});
+  for (const char* name : kCsvFileNames) {
+    const std::string problem = common::OutputNameProblem((fs::path(destination) / name).string(), {".csv"});
+    if (!problem.empty()) return problem;
+  }
+  return std::string();
+}
+
+std::string FromFolder(const std::string& folder, const std::string& name) {
+  const bool drive = name.size() >= 2 && name[1] == ':';
+  if (folder.empty() || name.empty() || name.front() == '/' || name.front() == '\\' || drive) return name;
+  return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& err, const std::string& typed_in) {
   if (args.size() != 3 || (args[0] != "--csv" && args[0] != "--sqlite") || args[1].empty() ||
       args[2].empty()) {
     err << kUsageLine << '\n';
     return 2;
   }
   const bool csv = args[0] == "--csv";
-  const std::string& work_file = args[1];
-  const std::string& destination = args[2];
+  // Names as typed for the messages, made absolute for the work.
+  const std::string work_file = FromFolder(typed_in, args[1]);
+  const std::string destination = FromFolder(typed_in, args[2]);
+  const std::string problem = DestinationProblem(csv, args[2]);
+  if (!problem.empty()) {
+    err << "KEXPORT: " << problem << "; nothing written\n";
+    return 1;
+  }
   if (csv) {
     const std::vector<std::string> existing = ExistingCsvFiles(destination);
     if (!existing.empty()) {
-      err << "KEXPORT: " << JoinNames(existing) << " already in " << destination
+      err << "KEXPORT: " << JoinNames(existing) << " already in " << args[2]
           << "; nothing written (remove them or choose another folder)\n";
       return 1;
     }
   } else if (Exists(destination)) {
-    err << "KEXPORT: " << destination
+    err << "KEXPORT: " << args[2]
         << " already exists; nothing written (remove it or choose another name)\n";
     return 1;
   }
@@ -193,6 +215,12 @@ void ExportCommand(int key, const std::string& work_file) {
       AskDestination(csv ? DefaultExportFolder(work_file) : DefaultSqliteFile(work_file));
   if (!answer) return;
   const std::string destination = platform::ResolveName(*answer);
+  const std::string problem = DestinationProblem(csv, destination);
+  if (!problem.empty()) {
+    screen::ErrorTone();
+    MessageBox({"Cannot export there:", problem});
+    return;
+  }
   if (csv) {
     const std::vector<std::string> existing = ExistingCsvFiles(destination);
     if (!existing.empty() && !ConfirmOverwrite(JoinNames(existing), existing.size())) return;

@@ -9,6 +9,7 @@
 #include <new>
 #include <system_error>
 
+#include "common/output_files.h"
 #include "common/replace_file.h"
 #include "common/store/store.h"
 #include "platform/os.h"
@@ -66,8 +67,9 @@ class Temporaries {
   std::string Make(const std::string& path, std::string& error) {
     RemoveStaleTemporaries(path);
     int number = 0;
-    const std::string temp =
-        common::MakeTempFileBeside(path, std::to_string(platform::ProcessId()) + "-", number);
+    // Exports hold names, addresses and pay: readable by their owner only.
+    const std::string temp = common::MakeTempFileBeside(
+        path, std::to_string(platform::ProcessId()) + "-", number, common::FileAccess::kOwnerOnly);
     if (temp.empty()) {
       error = ErrorWithNumber("cannot create " + path, number);
       return temp;
@@ -143,7 +145,8 @@ class OutputFile {
 
 void AppendCsvValue(std::string& out, const Value& value) {
   if (value.kind == ValueKind::kText) {
-    AppendCsvField(out, value.text);
+    // A spreadsheet must show text as text, never run it as a formula.
+    AppendCsvField(out, common::CsvSafeText(value.text));
   } else {
     AppendNumber(out, value.number, value.kind);
   }

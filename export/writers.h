@@ -1,7 +1,10 @@
 // The export files: three CSV files (RFC 4180: comma separated, CR LF record
 // ends, a field quoted when it holds a comma, a double quote or a line end,
 // with its quotes doubled; UTF-8; a header row) or one SQLite database with
-// every table. Each file is written beside its destination under a temporary
+// every table. A CSV text cell that a spreadsheet would take for a formula
+// (=, +, -, @, tab or carriage return first) gets a leading apostrophe; the
+// database keeps the text as stored. Every file is created readable by its
+// owner only (0600). Each file is written beside its destination under a temporary
 // name (the destination + "." + the writer's process id + "-" + six random
 // characters) and renamed into place only when complete. The employee
 // records stream from the company into the files: memory stays flat
