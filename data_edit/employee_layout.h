@@ -10,7 +10,7 @@
 //      133     9  HireDate "MM/DD/YY", at most 8
 //      142    16  spare, kept as read
 //      295     2  CostGroup 1..10                   (employee_details.h)
-//      427     6  AllocatedTips, real (W-2)         (employee_details.h)
+//      427     6  AllocatedTips, real: tips allocated for the year (W-2) (employee_details.h)
 //      841     7  spare, kept as read
 #ifndef DATA_EDIT_EMPLOYEE_LAYOUT_H_
 #define DATA_EDIT_EMPLOYEE_LAYOUT_H_

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/store/real.h"
+
 namespace payroll {
 namespace {
 

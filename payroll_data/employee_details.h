@@ -1,8 +1,7 @@
 // Fields of the employee record that live in the employee editor's blocks:
 // the home address (EditorBlock1), the cost group (EditorBlock2) and the
-// allocated tips (EditorBlock3). The employee editor writes them; the
-// reports and the export read them. No pay calculation
-// looks at them.
+// year's allocated tips (EditorBlock3). The employee editor writes them; the
+// reports read them. No pay calculation looks at them.
 //   offset width  field (offsets in the 848-byte record)
 //       50    36  Street, string of at most 35
 //       86    21  City, string of at most 20
@@ -11,7 +10,8 @@
 //      121    37  spare, kept as read
 //      295     2  CostGroup, int16 little-endian: 1..10 picks one of the
 //                 employer's ten cost labels; any other value is no group
-//      427     6  AllocatedTips, real: tips allocated for the year (W-2)
+//      427     6  AllocatedTips, 6-byte real: tips allocated to the
+//                 employee for the year (W-2 box 8)
 #ifndef PAYROLL_DATA_EMPLOYEE_DETAILS_H_
 #define PAYROLL_DATA_EMPLOYEE_DETAILS_H_
 
@@ -40,7 +40,7 @@ int CostGroupOf(const EmployeeRecord& record);
 // Stores the number as it is given.
 void SetCostGroup(EmployeeRecord& record, int group);
 
-// The tips allocated to the employee for the year, entered at year end.
+// The year's allocated tips in dollars, and storing them.
 double AllocatedTipsOf(const EmployeeRecord& record);
 void SetAllocatedTips(EmployeeRecord& record, double amount);
 

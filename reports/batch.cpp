@@ -13,10 +13,42 @@ bool IsBatchCommand(const std::vector<std::string>& args) {
 std::string BatchUsage() {
   std::string names;
   for (const ReportInfo& info : AllReports()) names += std::string(names.empty() ? "" : ", ") + info.name;
-  return "usage: KREPORT --report NAME --format text|csv|pdf [--order code|name] WORKFILE OUTFILE\n"
-         "  NAME: " + names + "\n"
-         "  WORKFILE: the company's work-file name (or its .EMR file); OUTFILE \"-\" is standard output\n";
+  return "usage: KREPORT --report NAME --format text|csv|pdf [--order code|name] [--min-amount "
+         "AMOUNT]\n"
+         "               WORKFILE OUTFILE\n"
+         "  NAME: " +
+         names +
+         "\n"
+         "  AMOUNT: the 1099 report's threshold (default 600.00 up to 2025, 2000.00 from 2026)\n"
+         "  WORKFILE: the company's work-file name (or its .EMR file); OUTFILE \"-\" is standard "
+         "output\n";
 }
+
+namespace {
+
+// "600", "2000.00", "1,500.5": a non-negative amount in cents; nullopt for
+// anything else.
+std::optional<std::int64_t> ParseAmount(const std::string& text) {
+  std::int64_t cents = 0;
+  int digits = 0;
+  int decimals = -1;
+  for (char ch : text) {
+    if (ch == ',' && decimals < 0) continue;
+    if (ch == '.' && decimals < 0) {
+      decimals = 0;
+      continue;
+    }
+    if (ch < '0' || ch > '9' || decimals == 2 || digits >= 11) return std::nullopt;
+    cents = cents * 10 + (ch - '0');
+    ++digits;
+    if (decimals >= 0) ++decimals;
+  }
+  if (digits == 0) return std::nullopt;
+  for (int i = decimals < 0 ? 0 : decimals; i < 2; ++i) cents *= 10;
+  return cents;
+}
+
+}  // namespace
 
 bool ParseBatch(const std::vector<std::string>& args, BatchRequest& request, std::string& error) {
   bool has_report = false;
@@ -24,7 +56,8 @@ bool ParseBatch(const std::vector<std::string>& args, BatchRequest& request, std
   std::vector<std::string> names;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const bool is_option = arg == "--report" || arg == "--format" || arg == "--order";
+    const bool is_option =
+        arg == "--report" || arg == "--format" || arg == "--order" || arg == "--min-amount";
     if (!is_option) {
       if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
         error = "unknown option " + arg;
@@ -54,6 +87,12 @@ bool ParseBatch(const std::vector<std::string>& args, BatchRequest& request, std
       }
       request.format = *format;
       has_format = true;
+    } else if (arg == "--min-amount") {
+      request.non_employee_minimum = ParseAmount(value);
+      if (!request.non_employee_minimum) {
+        error = "unknown amount " + value + " (such as 600.00)";
+        return false;
+      }
     } else if (value == "code" || value == "name") {
       request.order = value == "code" ? Order::kCode : Order::kName;
     } else {
@@ -67,6 +106,10 @@ bool ParseBatch(const std::vector<std::string>& args, BatchRequest& request, std
   }
   if (names.size() != 2) {
     error = "give the work file and the output file";
+    return false;
+  }
+  if (request.non_employee_minimum && request.report != ReportKind::kNonEmployee) {
+    error = "--min-amount is for the 1099 report only";
     return false;
   }
   request.work_file = names[0];
@@ -95,6 +138,7 @@ int RunBatch(const BatchRequest& request, const std::string& working_date,
   }
   Company company;
   if (!LoadCompany(request.work_file, federal_table, working_date, company, error)) return fail(error);
+  company.non_employee_minimum = request.non_employee_minimum;
   error = MissingTableFor(request.report, company);
   if (!error.empty()) return fail(error);
   std::string body;

@@ -1,12 +1,15 @@
 // The batch form of KREPORT, for scripts and scheduled jobs:
-//   KREPORT --report NAME --format text|csv|pdf [--order code|name] WORKFILE OUTFILE
+//   KREPORT --report NAME --format text|csv|pdf [--order code|name]
+//           [--min-amount AMOUNT] WORKFILE OUTFILE
 // No launch code and no screen. The working date is read from KELB3.TDY in
 // the current directory, the federal table from the program's directory.
 // OUTFILE "-" writes to standard output.
 #ifndef REPORTS_BATCH_H_
 #define REPORTS_BATCH_H_
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,8 @@ struct BatchRequest {
   Order order = Order::kCode;
   std::string work_file;
   std::string output;
+  // --min-amount of the 1099 report, in cents.
+  std::optional<std::int64_t> non_employee_minimum;
 };
 
 // True when the arguments (after the program name) start the batch form.

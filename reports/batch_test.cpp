@@ -128,8 +128,54 @@ TEST(BatchParse, RefusesWrongCommandLines) {
   EXPECT_EQ(Format::kPdf, request.format);
   EXPECT_EQ(Order::kName, request.order);
   EXPECT_EQ("pay/DEMO", request.work_file);
+  EXPECT_FALSE(request.non_employee_minimum.has_value());
   EXPECT_TRUE(IsBatchCommand({"--report"}));
   EXPECT_FALSE(IsBatchCommand({"4711"}));
+}
+
+TEST(BatchParse, MinAmountOfThe1099Report) {
+  struct Case {
+    const char* value;
+    std::optional<std::int64_t> cents;  // nullopt: refused
+  };
+  const Case cases[] = {
+      {"600", 60000},       {"2000.00", 200000},   {"1,500.5", 150050},     {"0", 0},
+      {"-5", std::nullopt}, {"abc", std::nullopt}, {"1.234", std::nullopt}, {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    BatchRequest request;
+    std::string error;
+    const bool ok =
+        ParseBatch({"--report", "1099", "--format", "csv", "--min-amount", c.value, "W", "W.csv"},
+                   request, error);
+    EXPECT_EQ(c.cents.has_value(), ok) << error;
+    if (ok) {
+      EXPECT_EQ(c.cents, request.non_employee_minimum);
+    } else {
+      EXPECT_EQ(std::string("unknown amount ") + c.value + " (such as 600.00)", error);
+    }
+  }
+  BatchRequest request;
+  std::string error;
+  EXPECT_FALSE(ParseBatch(
+      {"--report", "w2", "--format", "csv", "--min-amount", "600", "W", "W.csv"}, request, error));
+  EXPECT_EQ("--min-amount is for the 1099 report only", error);
+}
+
+TEST_F(BatchTest, MinAmountDecidesWhoIsOnThe1099Report) {
+  // Di (A0004) was paid 1,200.00 in the year.
+  for (const auto& [amount, listed] : {std::pair{"1200", true}, std::pair{"1200.01", false}}) {
+    SCOPED_TRACE(amount);
+    const std::string output = dir_ + "/1099.csv";
+    std::string err;
+    ASSERT_EQ(0, Batch({"--report", "1099", "--format", "csv", "--min-amount", amount, work_file_,
+                        output},
+                       err))
+        << err;
+    EXPECT_EQ(listed,
+              ReadWhole(output).find("\r\nA0004,Moss,Di,1200.00,0.00\r\n") != std::string::npos);
+  }
 }
 
 TEST_F(BatchTest, EveryReportInEveryFormatLeavesTheCompanyFilesAsTheyWere) {

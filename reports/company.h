@@ -5,6 +5,8 @@
 #ifndef REPORTS_COMPANY_H_
 #define REPORTS_COMPANY_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,9 @@ struct Company {
   bool period_posted = false;
   // Every record in use, in record-number order.
   std::vector<payroll::EmployeeRecord> employees;
+  // The operator's threshold of the 1099 report in cents; unset, the
+  // working year's (DefaultNonEmployeeMinimum).
+  std::optional<std::int64_t> non_employee_minimum;
 };
 
 // Reads the company W: W + ".EMR" (required), W + ".DAT" (required, with

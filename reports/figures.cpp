@@ -1,8 +1,10 @@
 #include "reports/figures.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
+#include "payroll_data/employee_details.h"
 #include "payroll_run/calculation/pay_calculation.h"
 #include "payroll_run/calculation/round_to_cents.h"
 
@@ -155,8 +157,14 @@ Cents CapQuarter(Cents ytd, Cents qtd, Cents base) {
 FederalQuarter FederalQuarterOf(const EmployeeRecord& record,
                                 const payroll::FederalTaxTable& federal) {
   FederalQuarter q;
-  q.wages = WagesOf(record, Span::kQuarter);
   q.federal_tax = ToCents(record.FedTax.QTD);
+  if (IsNonEmployee(record)) {
+    // Backup withholding is federal income tax withheld like any other; the
+    // payee's pay is no wage of this return.
+    q.total_taxes = q.federal_tax;
+    return q;
+  }
+  q.wages = WagesOf(record, Span::kQuarter);
   q.social_security_tax = ToCents(record.FicaTax.QTD);
   q.medicare_tax = ToCents(record.MedicareTax.QTD);
   q.employer_social_security_tax = q.social_security_tax;
@@ -206,6 +214,7 @@ WageStatement WageStatementOf(const EmployeeRecord& record,
     w.social_security_tips = capped.social_security_tips;
     w.medicare_wages = capped.medicare_wages;
   }
+  w.allocated_tips = ToCents(payroll::AllocatedTipsOf(record));
   w.state_wages = w.wages;
   w.state_tax = ToCents(record.StateTax.YTD);
   w.local_wages = w.wages;
@@ -216,6 +225,17 @@ WageStatement WageStatementOf(const EmployeeRecord& record,
 
 Cents NonEmployeePayOf(const EmployeeRecord& record, Span span) {
   return -ToCents(DeductionOf(record, span, 5));
+}
+
+Cents DefaultNonEmployeeMinimum(const std::string& working_date) {
+  // Two-digit years 00..79 are 2000..2079, as everywhere in the system.
+  int year = 2000;
+  if (working_date.size() >= 8 && std::isdigit(static_cast<unsigned char>(working_date[6])) &&
+      std::isdigit(static_cast<unsigned char>(working_date[7]))) {
+    const int yy = (working_date[6] - '0') * 10 + (working_date[7] - '0');
+    year = yy < 80 ? 2000 + yy : 1900 + yy;
+  }
+  return year <= 2025 ? 60000 : 200000;
 }
 
 double YearToDate(const PeriodTotals& totals, bool period_posted) {

@@ -89,7 +89,9 @@ Cents CapQuarter(Cents ytd, Cents qtd, Cents base);
 
 // The quarterly federal return's figures of one employee (FICA-exempt
 // employees, FicaExempt not "N", have no social security or Medicare
-// wages). The employer's shares match what was withheld.
+// wages). The employer's shares match what was withheld. A non-employee
+// (pay type "N") has only the federal tax withheld from him (backup
+// withholding): no wages and no other tax.
 struct FederalQuarter {
   Cents wages = 0;
   Cents federal_tax = 0;
@@ -126,6 +128,7 @@ struct WageStatement {
   Cents medicare_wages = 0;         // box 5
   Cents medicare_tax = 0;           // box 6
   Cents social_security_tips = 0;   // box 7
+  Cents allocated_tips = 0;         // box 8, as the employee editor keeps it
   Cents state_wages = 0;
   Cents state_tax = 0;
   Cents local_wages = 0;
@@ -137,6 +140,11 @@ WageStatement WageStatementOf(const payroll::EmployeeRecord& record,
 
 // The year's non-employee pay: the deduction-6 credit as a positive amount.
 Cents NonEmployeePayOf(const payroll::EmployeeRecord& record, Span span);
+
+// The least year's non-employee pay that must be reported for a payee, by
+// the year of the working date ("MM/DD/YY"): 600.00 up to 2025, 2,000.00
+// from 2026.
+Cents DefaultNonEmployeeMinimum(const std::string& working_date);
 
 // Stubs: the year-to-date figure of a field. Until the period is posted the
 // year's totals do not hold it yet, so it is YTD + Current; once posted, YTD.

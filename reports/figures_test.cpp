@@ -100,6 +100,21 @@ TEST(Figures, StateQuarterHasNoSdiWagesWhereTheStateHasNoSdi) {
   }
 }
 
+TEST(Figures, NonEmployeeThresholdFollowsTheWorkingYear) {
+  struct Case {
+    const char* working_date;
+    Cents minimum;
+  };
+  const Case cases[] = {
+      {"06/14/19", 60000},  {"12/31/25", 60000}, {"01/01/26", 200000},
+      {"07/01/79", 200000}, {"01/01/99", 60000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.working_date);
+    EXPECT_EQ(c.minimum, DefaultNonEmployeeMinimum(c.working_date));
+  }
+}
+
 TEST(Figures, WageStatementBoxes) {
   const Company company = SmallCompany();
   WageStatement w = WageStatementOf(Employee(company, "A0003"), company.federal);

@@ -17,6 +17,7 @@
 #include "payroll_data/tax_tables.h"
 #include "platform/console.h"
 #include "platform/os.h"
+#include "reports/figures.h"
 #include "reports/stubs.h"
 
 namespace reports {
@@ -345,6 +346,29 @@ void SaveReport(const ReportModule& module, ReportKind kind, Order order, const 
   MessageAndWait("Written to " + path + "  Press any key", false);
 }
 
+// The 1099 report's threshold, starting from the working year's; false when
+// the operator leaves with Esc.
+bool AskNonEmployeeMinimum(Company& company) {
+  const common::ColorScheme& colors = common::Colors();
+  const std::uint8_t regular = colors.Regular();
+  double amount = static_cast<double>(DefaultNonEmployeeMinimum(company.working_date)) / 100.0;
+  for (;;) {
+    int last_key = 0;
+    int cursor = 0;
+    screen::ClearToEndOfLine(1, kMessageRow, regular);
+    screen::ShowCursor();
+    screen::EditField('L', 1, kMessageRow, kMessageRow, regular, colors.Entered(), last_key, cursor,
+                      amount, "List payees paid at least (Esc to cancel): #########.##");
+    screen::HideCursor();
+    screen::ClearToEndOfLine(1, kMessageRow, regular);
+    if (last_key == platform::kScanEsc) return false;
+    if (last_key == platform::kScanEnter && amount >= 0) break;
+    platform::Bell();
+  }
+  company.non_employee_minimum = ToCents(amount);
+  return true;
+}
+
 void RunReport(const ReportModule& module, ReportKind kind) {
   const ReportInfo& info = InfoOf(kind);
   Order order = Order::kCode;
@@ -364,6 +388,7 @@ void RunReport(const ReportModule& module, ReportKind kind) {
     MessageAndWait("No report: " + error, true);
     return;
   }
+  if (kind == ReportKind::kNonEmployee && !AskNonEmployeeMinimum(company)) return;
   const TextPages pages = ReportPages(kind, company, order);
   ViewReport(pages, info.title, [&] { SaveReport(module, kind, order, company); });
 }

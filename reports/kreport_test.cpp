@@ -214,6 +214,39 @@ TEST_F(KreportScreenTest, MenuRunsAReportInTheChosenOrderAndExits) {
   EXPECT_TRUE(MenuPass(module_));
 }
 
+TEST_F(KreportScreenTest, The1099ReportAsksForItsThresholdFirst) {
+  module_.menu = BuildReportMenu();
+  struct Case {
+    std::vector<platform::Key> typed;  // at the threshold prompt
+    const char* subtitle;
+    bool lists_di;  // Di (A0004) was paid 1,200.00
+  };
+  const Case cases[] = {
+      {Keys({kKeyEnter}), "payees of 600.00 and more", true},  // the default of 2019
+      {Keys({"1300", kKeyEnter}), "payees of 1,300.00 and more", false},
+      {Keys({"-5", kKeyEnter, "1200", kKeyEnter}), "payees of 1,200.00 and more", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.subtitle);
+    module_.menu->SetDefault(kNonEmployeeKey);
+    std::vector<platform::Key> keys = Keys({kKeyEnter, "c"});
+    keys.insert(keys.end(), c.typed.begin(), c.typed.end());
+    keys.push_back(kKeyEsc);
+    RecordingBackend& backend = UseRecordingBackend(keys);
+    EXPECT_FALSE(MenuPass(module_));
+    const std::vector<std::string>& viewer = backend.screens.back();
+    std::string shown;
+    for (const std::string& row : viewer) shown += row + "\n";
+    EXPECT_NE(std::string::npos, shown.find(c.subtitle)) << shown;
+    EXPECT_EQ(c.lists_di, shown.find("A0004  Moss, Di") != std::string::npos) << shown;
+  }
+  // Esc at the prompt runs no report.
+  module_.menu->SetDefault(kNonEmployeeKey);
+  RecordingBackend& backend = UseRecordingBackend(Keys({kKeyEnter, "c", kKeyEsc}));
+  EXPECT_FALSE(MenuPass(module_));
+  EXPECT_EQ(std::string::npos, backend.screens.back()[0].find("Non-Employee Payments"));
+}
+
 TEST_F(KreportScreenTest, OrderBoxEscapeRunsNoReport) {
   module_.menu = BuildReportMenu();
   module_.menu->SetDefault(kWageStatementsKey);

@@ -155,7 +155,7 @@ Table FederalQuarterTable(const Company& company, Order order) {
   int paid = 0;
   for (std::size_t index : EmployeeOrder(company, order)) {
     const EmployeeRecord& record = company.employees[index];
-    if (IsNonEmployee(record)) continue;
+    // A non-employee's row holds the backup withholding alone.
     const FederalQuarter q = FederalQuarterOf(record, company.federal);
     if (q.wages == 0 && q.total_taxes == 0) continue;
     if (q.wages != 0) ++paid;
@@ -212,7 +212,8 @@ Table WageStatementTable(const Company& company, Order order) {
   b.Money("Box5MedicareWages", "5 Med. wages");
   b.Money("Box6MedicareTax", "6 Med. tax");
   b.Money("Box7SocialSecurityTips", "7 SS tips");
-  b.Money("StateWages", "State wages", 1, kFigureSlot);
+  b.Money("Box8AllocatedTips", "8 Alloc. tips", 1, kFigureSlot);
+  b.Money("StateWages", "State wages", 1);
   b.Money("StateTax", "State tax", 1);
   b.Money("LocalWages", "Local wages", 1);
   b.Money("LocalTax", "Local tax", 1);
@@ -221,10 +222,11 @@ Table WageStatementTable(const Company& company, Order order) {
     const EmployeeRecord& record = company.employees[index];
     if (IsNonEmployee(record)) continue;
     const WageStatement w = WageStatementOf(record, company.federal);
-    const std::array<Cents, 12> values = {
-        w.wages,        w.federal_tax, w.social_security_wages, w.social_security_tax,
-        w.medicare_wages, w.medicare_tax, w.social_security_tips, w.state_wages,
-        w.state_tax,    w.local_wages, w.local_tax,             w.sdi_tax};
+    const std::array<Cents, 13> values = {
+        w.wages,          w.federal_tax,  w.social_security_wages, w.social_security_tax,
+        w.medicare_wages, w.medicare_tax, w.social_security_tips,  w.allocated_tips,
+        w.state_wages,    w.state_tax,    w.local_wages,           w.local_tax,
+        w.sdi_tax};
     bool any = false;
     for (Cents c : values) any = any || c != 0;
     if (!any) continue;
@@ -239,23 +241,53 @@ Table WageStatementTable(const Company& company, Order order) {
 }
 
 Table NonEmployeeTable(const Company& company, Order order) {
+  const Cents minimum =
+      company.non_employee_minimum.value_or(DefaultNonEmployeeMinimum(company.working_date));
   Table table;
   table.title = "Non-Employee Payments";
-  table.subtitle = "Year to date as of " + company.working_date;
+  table.subtitle = "Year to date as of " + company.working_date + ", payees of " +
+                   FormatMoney(minimum, true) + " and more";
   TableBuilder b(table);
   IdentityColumns(b);
   b.Money("NonEmployeePay", "Non-employee pay");
+  b.Money("FederalTaxWithheld", "Fed. tax withheld");
+  std::vector<std::string> negative;
+  int below = 0;
   for (std::size_t index : EmployeeOrder(company, order)) {
     const EmployeeRecord& record = company.employees[index];
     if (!IsNonEmployee(record)) continue;
     const Cents pay = NonEmployeePayOf(record, Span::kYear);
-    if (pay == 0) continue;
+    const Cents withheld = ToCents(record.FedTax.YTD);
+    if (pay < 0) {
+      // A year that comes to less than nothing is a posting to correct
+      // before anything is filed; it is kept out of the list and its total.
+      negative.push_back(Trimmed(record.EmployeeNo.str()) + "  " + DisplayName(record) + "  " +
+                         FormatMoney(pay, true) + "  withheld " + FormatMoney(withheld, true));
+      continue;
+    }
+    // Backup withholding is reported whatever the amount paid.
+    if (pay < minimum && withheld == 0) {
+      if (pay > 0) ++below;
+      continue;
+    }
     b.BeginRow();
     PutIdentity(b, record);
     b.Put(pay);
+    b.Put(withheld);
   }
   table.notes = {"Payer: " + Trimmed(company.employer.EmployerName.str()) + ", federal tax I.D. " +
                  Trimmed(company.employer.FederalTaxId.str())};
+  if (below > 0) {
+    table.notes.push_back("Not listed: " + std::to_string(below) + " payee" +
+                          (below == 1 ? "" : "s") + " under " + FormatMoney(minimum, true) +
+                          " without federal tax withheld");
+  }
+  if (!negative.empty()) {
+    table.notes.push_back("");
+    table.notes.push_back(
+        "ERRORS TO CORRECT: negative non-employee pay for the year (not listed above)");
+    table.notes.insert(table.notes.end(), negative.begin(), negative.end());
+  }
   return table;
 }
 

@@ -8,9 +8,11 @@
 // leave out pay type "U" (off the active payroll). Reports of month,
 // quarter or year totals list everyone with figures in them, "U" included,
 // since an employee who left still has wages to report for the quarter and
-// the year. Pay type "N" (non-employee pay) is left out of the federal and
-// state quarterly figures and the wage statements and listed in the
-// non-employee payments.
+// the year. Pay type "N" (non-employee pay) is left out of the state
+// quarterly figures and the wage statements, has only the federal tax
+// withheld from it in the federal quarterly figures, and is listed in the
+// non-employee payments (payees at or above the threshold; negative years
+// as errors to correct).
 #ifndef REPORTS_REPORT_BUILDERS_H_
 #define REPORTS_REPORT_BUILDERS_H_
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
+#include "payroll_data/employee_details.h"
 #include "reports/test_company.h"
 
 namespace reports {
@@ -94,7 +98,91 @@ TEST(ReportBuilders, WageStatementsIncludeThoseWhoLeftAnd1099ListsNonEmployees) 
   for (const Column& c : nec.columns) {
     if (c.shown != Shown::kTextOnly) csv_names.push_back(c.csv_name);
   }
-  EXPECT_EQ((std::vector<std::string>{"EmployeeNo", "LastName", "FirstName", "NonEmployeePay"}), csv_names);
+  EXPECT_EQ((std::vector<std::string>{"EmployeeNo", "LastName", "FirstName", "NonEmployeePay",
+                                      "FederalTaxWithheld"}),
+            csv_names);
+}
+
+TEST(ReportBuilders, WageStatementsShowAllocatedTipsInBox8) {
+  Company company = SmallCompany();
+  payroll::SetAllocatedTips(company.employees[0], 350.25);  // Ann
+  // Someone with nothing but allocated tips still needs the W-2.
+  payroll::EmployeeRecord tips_only = payroll::NewEmployee("A0009", "Tip", "Only", 'H');
+  payroll::SetAllocatedTips(tips_only, 80.00);
+  company.employees.push_back(tips_only);
+  const Table w2 = BuildTable(ReportKind::kWageStatements, company, Order::kCode);
+  EXPECT_EQ((std::vector<std::string>{"A0001", "A0002", "A0003", "A0005", "A0009"}), Codes(w2));
+  EXPECT_EQ((std::vector<std::int64_t>{0, 0, 35025, 0, 8000, 43025}),
+            Numbers(w2, "Box8AllocatedTips"));
+  // Box 8 is not wages: box 1 and the capped boxes are as before.
+  EXPECT_EQ(1200000, Numbers(w2, "Box1Wages")[2]);
+  EXPECT_EQ(0, Numbers(w2, "Box7SocialSecurityTips")[2]);
+  ExpectTotalsAreSums(w2);
+}
+
+// Di (A0004) and three more non-employees: 500.00 paid, 100.00 paid with
+// 24.00 backup withholding, and a year that came to -150.00.
+Company NonEmployees(const std::string& working_date) {
+  Company company = SmallCompany();
+  company.working_date = working_date;
+  auto add = [&](const char* code, const char* last, double pay, double withheld) {
+    payroll::EmployeeRecord e = payroll::NewEmployee(code, "Nat", last, 'N');
+    e.DeductionsYTD[5] = -pay;
+    e.DeductionsQTD[5] = -pay;
+    testing::SetTotals(e.FedTax, 0, 0, withheld, withheld);
+    company.employees.push_back(e);
+  };
+  add("A0006", "Small", 500.00, 0);
+  add("A0007", "Withheld", 100.00, 24.00);
+  add("A0008", "Reversed", -150.00, 0);
+  return company;
+}
+
+TEST(ReportBuilders, FederalQuarterHoldsTheBackupWithholdingOfNonEmployees) {
+  const Table table =
+      BuildTable(ReportKind::kFederalQuarter, NonEmployees("06/14/19"), Order::kCode);
+  EXPECT_EQ((std::vector<std::string>{"A0001", "A0002", "A0003", "A0007"}), Codes(table));
+  EXPECT_EQ((std::vector<std::int64_t>{200000, 300000, 500000, 0, 1000000}),
+            Numbers(table, "Wages"));
+  EXPECT_EQ((std::vector<std::int64_t>{20000, 24000, 50000, 2400, 96400}),
+            Numbers(table, "FederalTax"));
+  EXPECT_EQ(0, Numbers(table, "SocialSecurityTax")[3]);
+  EXPECT_EQ(176300 + 2400, Numbers(table, "TotalTaxes").back());
+  EXPECT_EQ("Employees paid in the quarter: 3", table.notes.front());
+  ExpectTotalsAreSums(table);
+}
+
+TEST(ReportBuilders, NonEmployeePaymentsFromTheThresholdWithNegativeYearsAsErrors) {
+  struct Case {
+    const char* working_date;
+    std::optional<std::int64_t> minimum;
+    std::vector<std::string> listed;
+  };
+  const Case cases[] = {
+      {"12/31/25", std::nullopt, {"A0004", "A0007"}},  // 600.00: Di's 1,200.00 and the withheld
+      {"01/09/26", std::nullopt, {"A0007"}},           // 2,000.00 from 2026
+      {"01/09/26", 50000, {"A0004", "A0006", "A0007"}},
+      {"01/09/26", 0, {"A0004", "A0006", "A0007"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.working_date) + " " + std::to_string(c.minimum.value_or(-1)));
+    Company company = NonEmployees(c.working_date);
+    company.non_employee_minimum = c.minimum;
+    const Table table = BuildTable(ReportKind::kNonEmployee, company, Order::kCode);
+    EXPECT_EQ(c.listed, Codes(table));
+    ExpectTotalsAreSums(table);
+    // The negative year is never in the list or its total, always among the errors.
+    const auto error =
+        std::find(table.notes.begin(), table.notes.end(),
+                  "ERRORS TO CORRECT: negative non-employee pay for the year (not listed above)");
+    ASSERT_NE(table.notes.end(), error);
+    ASSERT_NE(table.notes.end(), error + 1);
+    EXPECT_EQ("A0008  Reversed, Nat  -150.00  withheld 0.00", *(error + 1));
+  }
+  const Table table = BuildTable(ReportKind::kNonEmployee, NonEmployees("06/14/19"), Order::kCode);
+  EXPECT_EQ((std::vector<std::int64_t>{0, 2400, 2400}), Numbers(table, "FederalTaxWithheld"));
+  EXPECT_EQ("Year to date as of 06/14/19, payees of 600.00 and more", table.subtitle);
+  EXPECT_EQ("Not listed: 1 payee under 600.00 without federal tax withheld", table.notes[1]);
 }
 
 TEST(ReportBuilders, CostReportSumsByGroupWithAnUnassignedRow) {

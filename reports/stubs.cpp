@@ -75,58 +75,99 @@ Stub BuildStub(const Company& company, const EmployeeRecord& record) {
   stub.push_back(period);
   stub.push_back(std::string(kStubWidth, '-'));
 
-  const std::string figure_heading = HalfLine("", "Current", "YTD");
   const double net_current = payroll::NetPayOf(record);
   const double net_year = posted ? double(record.NetPay.YTD) : double(record.NetPay.YTD) + net_current;
 
-  if (IsNonEmployee(record)) {
-    const double current = -double(record.DeductionsCurrent[5]);
-    const double year = -(posted ? double(record.DeductionsYTD[5])
-                                 : double(record.DeductionsYTD[5]) + double(record.DeductionsCurrent[5]));
-    stub.push_back(figure_heading);
-    stub.push_back(FigureLine("Non-employee pay", current, year));
-  } else {
-    std::vector<std::string> left = {HalfLine("Hours", "Current", "Rate")};
-    auto hours_line = [&](const char* label, double hours, const std::string& rate) {
-      left.push_back(HalfLine(label, FormatHours(ToThousandths(hours)), rate));
-    };
-    hours_line("Regular", record.RegularHours.Current,
-               FormatRate(ToTenThousandths(record.PayRate)));
-    hours_line("Overtime one", record.OvertimeOneHours.Current,
-               FormatRate(ToTenThousandths(record.OvertimeRateOne)));
-    hours_line("Overtime two", record.OvertimeTwoHours.Current,
-               FormatRate(ToTenThousandths(record.RateTwo)));
-    hours_line("Vacation", record.VacationHours.Current, "");
-    left.push_back("");
-    left.push_back(HalfLine("Taxes", "Current", "YTD"));
-    const std::array<std::pair<const char*, const payroll::PeriodTotals*>, 6> taxes = {{
-        {"Federal", &record.FedTax}, {"FICA", &record.FicaTax}, {"Medicare", &record.MedicareTax},
-        {"State", &record.StateTax}, {"Local", &record.LocalTax}, {"SDI", &record.SdiTax}}};
-    for (const auto& [label, totals] : taxes) left.push_back(FigureLine(label, totals->Current, ytd(*totals)));
+  // A non-employee's stub shows what was paid and withheld and leaves out
+  // the lines that are zero in both columns; its deduction-6 credit is the
+  // non-employee pay. An employee's stub shows every line.
+  const bool non_employee = IsNonEmployee(record);
+  auto shown = [&](double current, double year) {
+    return !non_employee || ToCents(current) != 0 || ToCents(year) != 0;
+  };
+  // Lines under a heading; the heading only when a line follows it, after a
+  // blank line when `gap` and the half has lines already.
+  auto add_block = [](std::vector<std::string>& half, const std::string& heading,
+                      const std::vector<std::string>& lines, bool gap) {
+    if (lines.empty()) return;
+    if (gap && !half.empty()) half.push_back("");
+    half.push_back(heading);
+    half.insert(half.end(), lines.begin(), lines.end());
+  };
 
-    std::vector<std::string> right = {HalfLine("Earnings", "Current", "YTD")};
-    const std::array<std::pair<const char*, const payroll::PeriodTotals*>, 6> earnings = {{
-        {"Regular pay", &record.RegularPay}, {"Vacation pay", &record.VacationPay},
-        {"Bonus", &record.BonusPay}, {"Commission", &record.CommissionPay},
-        {"Reported tips", &record.ReportedTips}, {"Collected tips", &record.CollectedTips}}};
-    double gross_year = 0.0;
-    for (const auto& [label, totals] : earnings) {
-      right.push_back(FigureLine(label, totals->Current, ytd(*totals)));
-      gross_year += ToCents(ytd(*totals)) / 100.0;
+  std::vector<std::string> hours;
+  auto hours_line = [&](const char* label, double current, const std::string& rate) {
+    if (non_employee && ToThousandths(current) == 0) return;
+    hours.push_back(HalfLine(label, FormatHours(ToThousandths(current)), rate));
+  };
+  hours_line("Regular", record.RegularHours.Current, FormatRate(ToTenThousandths(record.PayRate)));
+  hours_line("Overtime one", record.OvertimeOneHours.Current,
+             FormatRate(ToTenThousandths(record.OvertimeRateOne)));
+  hours_line("Overtime two", record.OvertimeTwoHours.Current,
+             FormatRate(ToTenThousandths(record.RateTwo)));
+  hours_line("Vacation", record.VacationHours.Current, "");
+
+  std::vector<std::string> taxes;
+  const std::array<std::pair<const char*, const payroll::PeriodTotals*>, 6> tax_fields = {
+      {{"Federal", &record.FedTax},
+       {"FICA", &record.FicaTax},
+       {"Medicare", &record.MedicareTax},
+       {"State", &record.StateTax},
+       {"Local", &record.LocalTax},
+       {"SDI", &record.SdiTax}}};
+  for (const auto& [label, totals] : tax_fields) {
+    if (shown(totals->Current, ytd(*totals))) {
+      taxes.push_back(FigureLine(label, totals->Current, ytd(*totals)));
     }
-    right.push_back(FigureLine("Gross pay", payroll::TaxableGross(record), gross_year));
-    right.push_back(HalfLine("Deductions", "Current", "YTD"));
-    for (int i = 0; i < 6; ++i) {
-      const auto d = static_cast<std::size_t>(i);
-      std::string label = TrimRight(employer.DeductionLabels[d].str());
-      if (label.empty()) label = "Deduction " + std::to_string(i + 1);
-      const double current = record.DeductionsCurrent[d];
-      const double year = posted ? double(record.DeductionsYTD[d])
-                                 : double(record.DeductionsYTD[d]) + double(record.DeductionsCurrent[d]);
-      right.push_back(FigureLine(label, current, year));
-    }
-    for (const std::string& line : SideBySide(left, right)) stub.push_back(line);
   }
+
+  std::vector<std::string> earnings;
+  const std::array<std::pair<const char*, const payroll::PeriodTotals*>, 6> earning_fields = {
+      {{"Regular pay", &record.RegularPay},
+       {"Vacation pay", &record.VacationPay},
+       {"Bonus", &record.BonusPay},
+       {"Commission", &record.CommissionPay},
+       {"Reported tips", &record.ReportedTips},
+       {"Collected tips", &record.CollectedTips}}};
+  double gross_year = 0.0;
+  for (const auto& [label, totals] : earning_fields) {
+    if (shown(totals->Current, ytd(*totals))) {
+      earnings.push_back(FigureLine(label, totals->Current, ytd(*totals)));
+    }
+    gross_year += ToCents(ytd(*totals)) / 100.0;
+  }
+  if (shown(payroll::TaxableGross(record), gross_year)) {
+    earnings.push_back(FigureLine("Gross pay", payroll::TaxableGross(record), gross_year));
+  }
+
+  std::vector<std::string> deductions;
+  double non_employee_current = 0.0;
+  double non_employee_year = 0.0;
+  for (int i = 0; i < 6; ++i) {
+    const auto d = static_cast<std::size_t>(i);
+    const double current = record.DeductionsCurrent[d];
+    const double year = posted
+                            ? double(record.DeductionsYTD[d])
+                            : double(record.DeductionsYTD[d]) + double(record.DeductionsCurrent[d]);
+    if (non_employee && i == 5) {
+      non_employee_current = -current;
+      non_employee_year = -year;
+      continue;
+    }
+    std::string label = TrimRight(employer.DeductionLabels[d].str());
+    if (label.empty()) label = "Deduction " + std::to_string(i + 1);
+    if (shown(current, year)) deductions.push_back(FigureLine(label, current, year));
+  }
+  if (non_employee)
+    earnings.push_back(FigureLine("Non-employee pay", non_employee_current, non_employee_year));
+
+  std::vector<std::string> left;
+  std::vector<std::string> right;
+  add_block(left, HalfLine("Hours", "Current", "Rate"), hours, true);
+  add_block(left, HalfLine("Taxes", "Current", "YTD"), taxes, true);
+  add_block(right, HalfLine("Earnings", "Current", "YTD"), earnings, false);
+  add_block(right, HalfLine("Deductions", "Current", "YTD"), deductions, false);
+  for (const std::string& line : SideBySide(left, right)) stub.push_back(line);
   stub.push_back(std::string(kStubWidth, '-'));
   stub.push_back(Pad("", kRightHalf) + FigureLine("NET PAY", net_current, net_year));
   return stub;

@@ -3,8 +3,9 @@
 // earning, tax and deduction for this period and the year to date. Until
 // the period is posted the year-to-date column adds the period to the
 // year's totals; once posted (the ADD marker holds the working date) the
-// totals already hold it. Non-employee pay (type "N") shows the deduction-6
-// credit as "Non-employee pay" and no taxes.
+// totals already hold it. A non-employee's stub (type "N") shows the
+// deduction-6 credit as "Non-employee pay" and every other figure that is
+// not zero (pay, hours, backup withholding and other taxes, deductions).
 #ifndef REPORTS_STUBS_H_
 #define REPORTS_STUBS_H_
 

@@ -112,6 +112,34 @@ TEST(Stubs, NonEmployeePayShowsTheCreditWithoutTaxes) {
   EXPECT_NE(std::string::npos, LineWith(di, "NET PAY").find("300.00"));
 }
 
+TEST(Stubs, NonEmployeeStubShowsEveryFigureThatIsNotZero) {
+  Company company = testing::SmallCompany();
+  payroll::EmployeeRecord& di = company.employees[3];
+  di.PayRate = 20.00;
+  testing::SetTotals(di.RegularHours, 40.0, 40.0, 40.0, 40.0);
+  testing::SetTotals(di.RegularPay, 800.00, 0, 0, 0);
+  testing::SetTotals(di.FedTax, 192.00, 0, 0, 0);  // backup withholding, 24 %
+  const Stub stub = StubOf(BuildStubs(company, Order::kCode), "A0004");
+  struct Case {
+    const char* label;
+    std::vector<std::string> figures;
+  };
+  const Case shown[] = {
+      {"Regular pay", {"800.00", "800.00"}}, {"Gross pay", {"800.00", "800.00"}},
+      {"Federal", {"192.00", "192.00"}},     {"Non-employee pay", {"300.00", "1,500.00"}},
+      {"Regular", {"40.000", "20.0000"}},    {"NET PAY", {"908.00"}},
+  };
+  for (const Case& c : shown) {
+    SCOPED_TRACE(c.label);
+    EXPECT_TRUE(HasFigures(LineWith(stub, c.label), c.figures)) << LineWith(stub, c.label);
+  }
+  // Zero in both columns: left out, and so is the credit as a deduction.
+  for (const char* hidden :
+       {"FICA", "Medicare", "Bonus", "Overtime one", "Medical", "Deductions"}) {
+    EXPECT_EQ("", LineWith(stub, hidden)) << hidden;
+  }
+}
+
 TEST(Stubs, TextPagesHoldThreeStubsWithCutLinesBetween) {
   Company company = testing::SmallCompany();
   company.employees.push_back(company.employees[1]);
