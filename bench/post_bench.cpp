@@ -6,10 +6,14 @@
 // through the terminal backend on a pseudo-terminal whose output is read
 // and dropped, as a terminal would take it. Prints each figure (best of
 // several runs, page cache warm) and its ratio to the floor. Goals: Prepare
-// within 2x and Add & post within 3x the floor. The second of reading time
-// the closing lines are held on the terminal is left out (it is not work),
-// and the floor made durable (synced to disk, as the passes are) is shown
-// beside it. A timing program, never a test.
+// within 2x and Add & post within 3x the floor. Each command is timed as the
+// operator waits for it, from the menu key to the menu: Add & post is the
+// company file command whole (opening the files, the recovery check, the
+// pass, the closing), and any pause the command makes is counted. The runs
+// are interleaved (floor, synced floor, Prepare, Add & post, again), so a
+// busy moment of the machine falls on all of them alike; the floor made
+// durable (synced to disk, as the passes are) is shown beside the plain one.
+// A timing program, never a test.
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -30,7 +34,8 @@
 #include "common/store/store.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
-#include "payroll_data/guarded_pass.h"
+#include "payroll_run/company_check.h"
+#include "payroll_run/company_files.h"
 #include "payroll_run/posting.h"
 #include "payroll_run/prepare.h"
 #include "platform/console.h"
@@ -59,17 +64,6 @@ std::vector<EmployeeRecord> BenchEmployees(int count) {
   return employees;
 }
 
-double BestMilliseconds(int runs, const std::function<void()>& run) {
-  double best = 1e300;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-  }
-  return best;
-}
-
 void Floor(const std::string& work_file, bool durable) {
   store::DataFile data;
   store::OpenFile(data, work_file + ".DAT", payroll::kEmployeeRecordLength);
@@ -82,35 +76,11 @@ void Floor(const std::string& work_file, bool durable) {
   store::CloseFile(data);
 }
 
-// The terminal backend less its pauses: a pause held for the operator to
-// read is not work the command does.
-class NoPauses : public platform::Backend {
- public:
-  explicit NoPauses(std::unique_ptr<platform::Backend> inner) : inner_(std::move(inner)) {}
-  void Present(const platform::Screen& screen) override { inner_->Present(screen); }
-  platform::Key ReadKey(const platform::Screen& screen) override { return inner_->ReadKey(screen); }
-  bool KeyWaiting() override { return inner_->KeyWaiting(); }
-  void PlaySound(const platform::Sound& sound) override { inner_->PlaySound(sound); }
-  void Delay(int) override {}
-  char DisplayKind() const override { return inner_->DisplayKind(); }
-  void Suspend() override { inner_->Suspend(); }
-  void Resume() override { inner_->Resume(); }
-
- private:
-  std::unique_ptr<platform::Backend> inner_;
-};
-
-// Add & post as the company file command runs it, less the tax tables.
+// Add & post as the menu runs it: the company file command.
 void AddAndPost(const std::string& work_file, const std::string& date) {
-  payroll::EmployeeFiles files;
-  if (!payroll::OpenEmployeeFiles(files, work_file)) std::abort();
+  payroll_run::CompanyRecords records;
   // A fresh date each run, so the same-day question never waits for a key.
-  if (payroll_run::AskAddAgain(work_file, date)) {
-    payroll::GuardedPass pass(work_file, payroll::PassKind::kPosting, date, files.data);
-    payroll_run::PostPeriod(files.data);
-    pass.Finish(files.data);
-  }
-  payroll::CloseEmployeeFiles(files);
+  if (!payroll_run::CompanyFileCommand(payroll_run::kPostingCommand, work_file, date, records)) std::abort();
 }
 
 // The terminal backend on a pseudo-terminal of 80 x 25 in place of standard
@@ -137,7 +107,7 @@ class PseudoTerminal {
     setenv("TERM", "xterm-256color", 1);
     std::unique_ptr<platform::Backend> terminal = platform::MakeTerminalBackend();
     if (!terminal) return false;
-    platform::InstallBackend(std::make_unique<NoPauses>(std::move(terminal)));
+    platform::InstallBackend(std::move(terminal));
     return true;
   }
   void Close() {
@@ -164,6 +134,12 @@ struct Figures {
   double floor_ms = 0, durable_floor_ms = 0, prepare_ms = 0, post_ms = 0;
 };
 
+double Milliseconds(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 Figures Measure(const std::string& work_file, int runs) {
   static int day = 0;
   auto next_date = [] {
@@ -172,10 +148,14 @@ Figures Measure(const std::string& work_file, int runs) {
     return std::string(date);
   };
   Figures f;
-  f.floor_ms = BestMilliseconds(runs, [&] { Floor(work_file, false); });
-  f.durable_floor_ms = BestMilliseconds(runs, [&] { Floor(work_file, true); });
-  f.prepare_ms = BestMilliseconds(runs, [&] { payroll_run::PreparePeriod(work_file, next_date()); });
-  f.post_ms = BestMilliseconds(runs, [&] { AddAndPost(work_file, next_date()); });
+  f.floor_ms = f.durable_floor_ms = f.prepare_ms = f.post_ms = 1e300;
+  for (int i = 0; i < runs; ++i) {
+    f.floor_ms = std::min(f.floor_ms, Milliseconds([&] { Floor(work_file, false); }));
+    f.durable_floor_ms = std::min(f.durable_floor_ms, Milliseconds([&] { Floor(work_file, true); }));
+    f.prepare_ms =
+        std::min(f.prepare_ms, Milliseconds([&] { payroll_run::PreparePeriod(work_file, next_date()); }));
+    f.post_ms = std::min(f.post_ms, Milliseconds([&] { AddAndPost(work_file, next_date()); }));
+  }
   return f;
 }
 
@@ -210,7 +190,11 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     const std::string work_file = (dir / "BENCH").string();
     platform::UseTestBackend();
-    if (!payroll::WriteEmployeeFiles(work_file, BenchEmployees(count))) {
+    const payroll::StateTaxTable state = payroll::DemoStateTable();
+    const payroll::LocalTaxTable local = payroll::DemoLocalTable();
+    if (!payroll::WriteEmployeeFiles(work_file, BenchEmployees(count)) ||
+        !payroll::WriteSingleRecordFile(work_file + ".STX", &state, sizeof state) ||
+        !payroll::WriteSingleRecordFile(work_file + ".LTX", &local, sizeof local)) {
       std::fprintf(stderr, "post_bench: cannot write the company in %s\n", dir.c_str());
       return 1;
     }

@@ -1,20 +1,26 @@
 // report_bench: times KREPORT's register and year-end wage statements,
-// written as text and as CSV, for a company of many employees (50,000
-// unless given) against the floor, a bare pass that reads every record of
-// the data file. Goal: each report within 3 times the floor. Prints each
-// figure (best of several runs, page cache warm) and its ratio. A timing
-// program, never a test.
+// written as text, CSV and PDF, for a company of many employees (50,000
+// unless given) against two floors: a bare pass that reads every record of
+// the data file, and the printf floor, which reads every record and prints
+// one line per employee (code, name and two amounts) with printf into a
+// file. Goals: text and CSV within 2 times the printf floor, memory flat in
+// the company's size (peak under 64 MB at 500,000, PDF included). Prints
+// each figure (best of several runs, page cache warm), its ratios and the
+// run's peak resident memory (the process's high-water mark, reset before
+// each run). A timing program, never a test.
 //
 //   report_bench [COUNT]              the timing run, in a scratch folder
 //   report_bench --company DIR COUNT  only writes a company DIR/DEMO of COUNT
 //                                     paid employees (the demo's tables and
 //                                     employer), KELB3.FTX beside it
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -33,7 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using payroll::EmployeeRecord;
 
-constexpr int kRuns = 5;
+int kRuns = 5;  // 3 above 100,000 employees
 
 // A year's posted totals: `periods` periods of the current figures before
 // this one.
@@ -64,7 +70,8 @@ std::vector<EmployeeRecord> PaidEmployees(int count, const std::string& working_
     last.resize(20, ' ');
     e.LastName = last;
     payroll::SetCostGroup(e, i % 10 + 1);
-    payroll::SetAddress(e, {std::to_string(100 + i % 900) + " Harbor Boulevard", "Oakland", "CA", "94607"});
+    payroll::SetAddress(
+        e, {std::to_string(100 + i % 900) + " Harbor Boulevard", "Oakland", "CA", "94607"});
     if (payroll::FlagIs(e.PayType, 'U')) {
       employees.push_back(e);
       continue;
@@ -78,10 +85,10 @@ std::vector<EmployeeRecord> PaidEmployees(int count, const std::string& working_
     e.DateLastPaid = working_date;
     const int periods = 10 + i % 40;  // some wages pass the bases
     for (payroll::PeriodTotals* t :
-         {&e.RegularHours, &e.OvertimeOneHours, &e.OvertimeTwoHours, &e.VacationHours, &e.CommissionPay,
-          &e.RegularPay, &e.BonusPay, &e.ReportedTips, &e.CollectedTips, &e.FedTax, &e.StateTax,
-          &e.FicaTax, &e.MedicareTax, &e.LocalTax, &e.SdiTax, &e.TotalDeductions, &e.NetPay,
-          &e.VacationPay}) {
+         {&e.RegularHours, &e.OvertimeOneHours, &e.OvertimeTwoHours, &e.VacationHours,
+          &e.CommissionPay, &e.RegularPay, &e.BonusPay, &e.ReportedTips, &e.CollectedTips,
+          &e.FedTax, &e.StateTax, &e.FicaTax, &e.MedicareTax, &e.LocalTax, &e.SdiTax,
+          &e.TotalDeductions, &e.NetPay, &e.VacationPay}) {
       AddYear(*t, periods);
     }
     for (std::size_t d = 0; d < 6; ++d) {
@@ -101,20 +108,37 @@ bool WriteCompany(const std::string& dir, int count, const std::string& working_
   const payroll::StateTaxTable state = payroll::DemoStateTable();
   const payroll::LocalTaxTable local = payroll::DemoLocalTable();
   const payroll::EmployerRecord employer = payroll::DemoEmployer();
-  return payroll::WriteSingleRecordFile(dir + "/" + payroll::kFederalTableFile, &federal, sizeof federal) &&
+  return payroll::WriteSingleRecordFile(dir + "/" + payroll::kFederalTableFile, &federal,
+                                        sizeof federal) &&
          payroll::WriteSingleRecordFile(work_file + ".STX", &state, sizeof state) &&
          payroll::WriteSingleRecordFile(work_file + ".LTX", &local, sizeof local) &&
          payroll::WriteSingleRecordFile(work_file + ".EMR", &employer, sizeof employer) &&
          payroll::WriteEmployeeFiles(work_file, PaidEmployees(count, working_date));
 }
 
+// The process's peak resident memory (VmHWM) in kB since the last reset.
+long PeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+long last_peak_kb = 0;  // the largest peak of the last BestMilliseconds
+
 double BestMilliseconds(const std::function<void()>& run) {
   double best = 1e300;
+  last_peak_kb = 0;
   for (int i = 0; i < kRuns; ++i) {
+    ResetPeak();
     const auto start = std::chrono::steady_clock::now();
     run();
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     best = std::min(best, took.count());
+    last_peak_kb = std::max(last_peak_kb, PeakKb());
   }
   return best;
 }
@@ -139,6 +163,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: report_bench [COUNT] | report_bench --company DIR COUNT\n");
     return 2;
   }
+  if (count > 100000) kRuns = 3;
   const fs::path dir = fs::temp_directory_path() / ("report_bench_" + std::to_string(::getpid()));
   if (!WriteCompany(dir.string(), count, working_date)) {
     std::fprintf(stderr, "report_bench: cannot write the company in %s\n", dir.c_str());
@@ -155,15 +180,41 @@ int main(int argc, char** argv) {
     payroll::ScanEmployees(data, [&](std::int32_t, EmployeeRecord&) { ++in_use; });
     if (in_use == 0) std::abort();
   });
-  std::printf("report_bench: %d employees; floor (read every record) %.2f ms\n\n", count, floor);
-  std::printf("| report | format | total ms | ratio to floor | read ms | lay out ms | write ms |\n");
-  std::printf("|---|---|---|---|---|---|---|\n");
+  const long floor_peak_kb = last_peak_kb;
+  // The printf floor: every record read and one line printed for each
+  // employee in use.
+  const std::string printf_out = (dir / "printf.txt").string();
+  const double printf_floor = BestMilliseconds([&] {
+    store::DataFile data;
+    store::OpenFile(data, payroll::EmployeeDataName(work_file), payroll::kEmployeeRecordLength);
+    std::FILE* out = std::fopen(printf_out.c_str(), "w");
+    if (out == nullptr) std::abort();
+    payroll::ScanEmployees(data, [&](std::int32_t, EmployeeRecord& e) {
+      std::fprintf(out, "%-5s %-20s %-20s %12.2f %12.2f\n", e.EmployeeNo.str().c_str(),
+                   e.LastName.str().c_str(), e.FirstName.str().c_str(),
+                   double(e.RegularPay.Current), double(e.NetPay.Current));
+    });
+    if (std::fclose(out) != 0) std::abort();
+    store::CloseFile(data);
+  });
+  std::printf(
+      "report_bench: %d employees; read floor (read every record) %.2f ms, peak %.1f MB; printf "
+      "floor "
+      "(and print a line per employee) %.2f ms, peak %.1f MB\n\n",
+      count, floor, floor_peak_kb / 1024.0, printf_floor, last_peak_kb / 1024.0);
+  std::printf(
+      "| report | format | total ms | ratio to printf floor | ratio to read floor | read ms | lay "
+      "out ms | "
+      "write ms | peak MB |\n");
+  std::printf("|---|---|---|---|---|---|---|---|---|\n");
   using Clock = std::chrono::steady_clock;
   auto since = [](Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   };
-  for (reports::ReportKind kind : {reports::ReportKind::kRegister, reports::ReportKind::kWageStatements}) {
-    for (reports::Format format : {reports::Format::kText, reports::Format::kCsv}) {
+  for (reports::ReportKind kind :
+       {reports::ReportKind::kRegister, reports::ReportKind::kWageStatements}) {
+    for (reports::Format format :
+         {reports::Format::kText, reports::Format::kCsv, reports::Format::kPdf}) {
       double read_ms = 0, layout_ms = 0, write_ms = 0;
       const double ms = BestMilliseconds([&] {
         reports::Company company;
@@ -173,7 +224,8 @@ int main(int argc, char** argv) {
         const bool read = reports::LoadCompany(work_file, federal, working_date, company, error);
         const double r = since(start);
         start = Clock::now();
-        const bool laid_out = read && reports::RenderReport(kind, format, company, reports::Order::kName, body, error);
+        const bool laid_out = read && reports::RenderReport(kind, format, company,
+                                                            reports::Order::kName, body, error);
         const double l = since(start);
         start = Clock::now();
         if (!laid_out || !reports::WriteReportFile((dir / "out").string(), body, error)) {
@@ -187,8 +239,11 @@ int main(int argc, char** argv) {
           write_ms = w;
         }
       });
-      std::printf("| %s | %s | %.2f | %.2f | %.2f | %.2f | %.2f |\n", reports::InfoOf(kind).name,
-                  reports::FormatExtension(format), ms, ms / floor, read_ms, layout_ms, write_ms);
+      std::printf("| %s | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.1f |\n",
+                  reports::InfoOf(kind).name, reports::FormatExtension(format), ms,
+                  ms / printf_floor, ms / floor, read_ms, layout_ms, write_ms,
+                  last_peak_kb / 1024.0);
+      std::fflush(stdout);
     }
   }
   std::error_code ignored;

@@ -24,8 +24,15 @@ mode_t DefaultFileMode() {
 }  // namespace
 
 std::string MakeTempFileBeside(const std::string& path, int& error, FileAccess access) {
+  return MakeTempFileBeside(path, std::string_view(), error, access);
+}
+
+std::string MakeTempFileBeside(const std::string& path, std::string_view tag, int& error,
+                               FileAccess access) {
   std::vector<char> name(path.begin(), path.end());
-  for (char c : std::string_view(".XXXXXX")) name.push_back(c);
+  name.push_back('.');
+  name.insert(name.end(), tag.begin(), tag.end());
+  for (char c : std::string_view("XXXXXX")) name.push_back(c);
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
   if (fd < 0) {

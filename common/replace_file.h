@@ -19,6 +19,9 @@ enum class FileAccess { kOrdinary, kOwnerOnly };
 // when it cannot be created, with `error` set to the PC error number.
 std::string MakeTempFileBeside(const std::string& path, int& error,
                                FileAccess access = FileAccess::kOrdinary);
+// The same, named `path` + "." + `tag` + six random characters.
+std::string MakeTempFileBeside(const std::string& path, std::string_view tag, int& error,
+                               FileAccess access = FileAccess::kOrdinary);
 
 // A temporary file beside `path` as above, holding `bytes`; "" with `error`
 // set (101 for a write that fails part way, such as a full disk) when it

@@ -1,118 +1,79 @@
 #include "export/company_reader.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <memory>
 
-#include <cerrno>
-#include <cstring>
-
+#include "common/store/store.h"
+#include "payroll_data/employee_files.h"
+#include "payroll_data/tax_tables.h"
 #include "platform/os.h"
 
 namespace kexport {
 namespace {
 
-constexpr int kHeaderLengthOffset = 12;
-
-template <typename Record>
-Record FromBytes(const std::vector<std::uint8_t>& bytes) {
-  Record record{};
-  std::memcpy(&record, bytes.data(), sizeof record);
-  return record;
+std::string ErrorWithNumber(const std::string& what, int number) {
+  const std::string text = platform::ErrorText(number);
+  return what + ": " + (text.empty() ? "error " + std::to_string(number) : text);
 }
 
-// Reads record 1 of a single-record file; a missing file, or one without
-// record 1, leaves `record` empty. False (with `error`) for a damaged file
-// or a read failure.
-template <typename Record>
-bool ReadSingleRecord(const std::string& system_name, std::optional<Record>& record,
-                      std::string& error) {
-  const RecordFile file = ReadRecordFile(platform::ResolveName(system_name), sizeof(Record));
-  if (file.outcome == ReadOutcome::kMissing) return true;
-  if (file.outcome != ReadOutcome::kOk) {
-    error = file.error;
-    return false;
+// Whether the store can open `name` as a file of `record_length`-byte
+// records; a missing file is fine where `may_be_missing` (`missing` then
+// set). False with the reason in `error`.
+bool CanOpen(const std::string& name, int record_length, bool may_be_missing, bool& missing,
+             std::string& error) {
+  int number = 0;
+  missing = false;
+  switch (store::ProbeDataFile(name, record_length, number)) {
+    case store::DataFileProbe::kSound:
+      return true;
+    case store::DataFileProbe::kCannotOpen:
+      missing = number == 2;
+      if (missing && may_be_missing) return true;
+      error = ErrorWithNumber("cannot open " + name, number);
+      return false;
+    case store::DataFileProbe::kWrongLength:
+    case store::DataFileProbe::kDamaged:
+      break;
   }
-  if (!file.records.empty()) record = FromBytes<Record>(file.records.front());
-  return true;
+  error = name + " is damaged or not a file of " + std::to_string(record_length) + "-byte records";
+  return false;
 }
 
-std::int32_t Int32At(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[offset]) |
-                                   (static_cast<std::uint32_t>(bytes[offset + 1]) << 8) |
-                                   (static_cast<std::uint32_t>(bytes[offset + 2]) << 16) |
-                                   (static_cast<std::uint32_t>(bytes[offset + 3]) << 24));
+// Record 1 of a single-record file through payroll_data's loader; nothing
+// when the file is missing or holds no record.
+template <typename Record>
+bool LoadOptional(const std::string& name, bool (*load)(const std::string&, Record&),
+                  const std::string& load_name, std::optional<Record>& record, std::string& error) {
+  bool missing = false;
+  if (!CanOpen(name, sizeof(Record), true, missing, error)) return false;
+  Record loaded{};
+  if (!missing && load(load_name, loaded)) record = loaded;
+  return true;
 }
 
 }  // namespace
 
-RecordFile ReadRecordFile(const std::string& path, int record_length) {
-  RecordFile result;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    result.outcome = errno == ENOENT ? ReadOutcome::kMissing : ReadOutcome::kFailed;
-    result.error = "cannot open " + path + ": " + std::strerror(errno);
-    return result;
-  }
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result.error = "cannot read " + path + ": " + std::strerror(errno);
-      ::close(fd);
-      return result;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-  }
-  ::close(fd);
-
-  const std::size_t length = static_cast<std::size_t>(record_length);
-  if (bytes.size() < kHeaderLengthOffset + 2 ||
-      (bytes[kHeaderLengthOffset] | (bytes[kHeaderLengthOffset + 1] << 8)) != record_length ||
-      bytes.size() < length) {
-    result.outcome = ReadOutcome::kDamaged;
-    result.error = path + " is damaged or not a file of " + std::to_string(record_length) +
-                   "-byte records";
-    return result;
-  }
-  const std::size_t record_count = bytes.size() / length;
-  for (std::size_t number = 1; number < record_count; ++number) {
-    const auto first = bytes.begin() + static_cast<std::ptrdiff_t>(number * length);
-    result.records.emplace_back(first, first + static_cast<std::ptrdiff_t>(length));
-  }
-  // Mark the free list; a link out of range or a loop ends the walk.
-  result.is_free.assign(result.records.size(), false);
-  std::int64_t link = Int32At(bytes, 0);
-  while (link >= 1 && static_cast<std::size_t>(link) < record_count &&
-         !result.is_free[static_cast<std::size_t>(link) - 1]) {
-    result.is_free[static_cast<std::size_t>(link) - 1] = true;
-    link = Int32At(bytes, static_cast<std::size_t>(link) * length);
-  }
-  result.outcome = ReadOutcome::kOk;
-  return result;
-}
-
 bool ReadCompany(const std::string& work_file, const std::string& federal_table_path,
                  CompanyData& data, std::string& error) {
   data = CompanyData{};
-  const RecordFile employees =
-      ReadRecordFile(platform::ResolveName(work_file + ".DAT"), payroll::kEmployeeRecordLength);
-  if (employees.outcome != ReadOutcome::kOk) {
-    error = employees.error;
+  const std::string name = payroll::EmployeeDataName(work_file);
+  bool missing = false;
+  if (!CanOpen(name, payroll::kEmployeeRecordLength, false, missing, error)) return false;
+  auto file = std::make_shared<store::DataFile>();
+  store::OpenFileReadOnly(*file, name, payroll::kEmployeeRecordLength);
+  if (!store::StoreOk) {
+    error = ErrorWithNumber("cannot open " + name, store::StoreErrorCode);
     return false;
   }
-  for (std::size_t i = 0; i < employees.records.size(); ++i) {
-    const payroll::EmployeeRecord record = FromBytes<payroll::EmployeeRecord>(employees.records[i]);
-    // In use: Status 0 (as the store's scan has it) and not on the free list.
-    if (record.Status != 0 || employees.is_free[i]) continue;
-    data.employees.push_back(record);
-  }
-  return ReadSingleRecord(work_file + ".EMR", data.employer, error) &&
-         ReadSingleRecord(federal_table_path, data.federal, error) &&
-         ReadSingleRecord(work_file + ".STX", data.state, error) &&
-         ReadSingleRecord(work_file + ".LTX", data.local, error);
+  data.for_each_employee = [file](const EmployeeVisitor& visit) {
+    payroll::ScanEmployees(
+        *file, [&visit](std::int32_t, payroll::EmployeeRecord& record) { visit(record); });
+  };
+  return LoadOptional(work_file + ".EMR", payroll::LoadEmployerRecord, work_file + ".EMR",
+                      data.employer, error) &&
+         LoadOptional(federal_table_path, payroll::LoadFederalTable, federal_table_path,
+                      data.federal, error) &&
+         LoadOptional(work_file + ".STX", payroll::LoadStateTable, work_file, data.state, error) &&
+         LoadOptional(work_file + ".LTX", payroll::LoadLocalTable, work_file, data.local, error);
 }
 
 }  // namespace kexport

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <new>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include "export/tables.h"
 #include "export/writers.h"
 #include "payroll_data/demo_company.h"
+#include "payroll_data/employee_details.h"
 #include "payroll_data/index_rebuild.h"
 #include "platform/console.h"
 
@@ -210,19 +213,58 @@ class ExportTest : public testing::Test {
   std::vector<EmployeeRecord> kept_;  // the records in use, in record order
 };
 
+// The employee numbers an export visits, in order.
+std::vector<std::string> VisitedCodes(const CompanyData& data) {
+  std::vector<std::string> codes;
+  data.for_each_employee(
+      [&codes](const EmployeeRecord& record) { codes.push_back(record.EmployeeNo.str()); });
+  return codes;
+}
+
 TEST_F(ExportTest, ReadsOnlyTheRecordsInUse) {
   const CompanyData data = Read();
-  ASSERT_EQ(3u, data.employees.size());
-  EXPECT_EQ("10001", data.employees[0].EmployeeNo.str());
-  EXPECT_EQ("10003", data.employees[1].EmployeeNo.str());
-  EXPECT_EQ("10004", data.employees[2].EmployeeNo.str());
+  EXPECT_EQ((std::vector<std::string>{"10001", "10003", "10004"}), VisitedCodes(data));
   EXPECT_TRUE(data.employer && data.federal && data.state && data.local);
+}
+
+// A deleted record holds its free-list link where the status word is: a
+// link that is a multiple of 65,536 reads as status 0, so only the free
+// list tells such a record from one in use.
+TEST_F(ExportTest, DeletedRecordWhoseLinkReadsAsStatusZeroIsNotExported) {
+  constexpr std::int32_t kLinked = 65536;
+  ASSERT_TRUE(payroll::WriteEmployeeFiles("BIG", {employees_[0], employees_[1]}));
+  store::DataFile data;
+  store::OpenFile(data, "BIG.DAT", payroll::kEmployeeRecordLength);
+  ASSERT_TRUE(store::StoreOk);
+  // Records 3 .. 65537 as holes of zeros (blank records in use), the last
+  // one a real employee; then record 65536 and record 2 deleted, so record
+  // 2 links to 65536.
+  store::PutRec(data, kLinked + 1, &employees_[3]);
+  store::DeleteRec(data, kLinked);
+  store::DeleteRec(data, 2);
+  store::CloseFile(data);
+  EmployeeRecord deleted{};
+  std::ifstream("BIG.DAT", std::ios::binary)
+      .seekg(2 * payroll::kEmployeeRecordLength)
+      .read(reinterpret_cast<char*>(&deleted), sizeof deleted);
+  ASSERT_EQ(0, deleted.Status);
+
+  CompanyData company;
+  std::string error;
+  ASSERT_TRUE(ReadCompany("BIG", "KELB3.FTX", company, error)) << error;
+  const std::vector<std::string> codes = VisitedCodes(company);
+  EXPECT_EQ(static_cast<std::size_t>(kLinked + 1 - 2), codes.size());
+  EXPECT_EQ("10001", codes.front());
+  EXPECT_EQ("10004", codes.back());
+  EXPECT_EQ(codes.end(), std::find(codes.begin(), codes.end(), "10002"));
 }
 
 TEST_F(ExportTest, CsvReadsBackToTheCent) {
   const auto before = CompanyFiles();
   std::string error;
-  ASSERT_TRUE(WriteCsvFiles(Read(), "out", error)) << error;
+  std::size_t written = 0;
+  ASSERT_TRUE(WriteCsvFiles(Read(), "out", error, &written)) << error;
+  EXPECT_EQ(kept_.size(), written);
   EXPECT_EQ(before, CompanyFiles());  // no company file written, not even touched
 
   const auto employees = CsvRecords(Contents("out/employees.csv"));
@@ -333,6 +375,96 @@ TEST_F(ExportTest, SqliteSumsEqualTheRecords) {
             static_cast<std::size_t>(std::count(columns.begin(), columns.end(), ',') + 1));
 }
 
+// Every standing field as stored, in the CSV file and the database alike:
+// rates to four decimals, the editor's address, cost group and allocated tips.
+TEST_F(ExportTest, StandingFieldsAsStored) {
+  EmployeeRecord e = employees_[0];
+  e.PayRate = 15.125;
+  e.OvertimeRateOne = 22.6875;
+  e.RateTwo = 30.2501;
+  payroll::SetAddress(e, {"12 Elm St, Apt 4", "Zo\x89ville", "OH", "43210-1234"});
+  payroll::SetCostGroup(e, 3);
+  payroll::SetAllocatedTips(e, 1234.56);
+  EmployeeRecord no_group = employees_[2];
+  payroll::SetCostGroup(no_group, 11);  // outside 1..10: no group
+  CompanyData data = CompanyOf({e, no_group});
+  std::string error;
+  ASSERT_TRUE(WriteCsvFiles(data, "out", error)) << error;
+  ASSERT_TRUE(WriteSqliteFile(data, "out/a.sqlite", error)) << error;
+  const auto rows = CsvRecords(Contents("out/employees.csv"));
+  ASSERT_EQ(2u, rows.size());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2("out/a.sqlite", &db, SQLITE_OPEN_READONLY, nullptr));
+  struct Case {
+    const char* column;
+    const char* csv;
+    bool text;
+  };
+  const Case cases[] = {
+      {"PayRate", "15.1250", false},       {"OvertimeRateOne", "22.6875", false},
+      {"RateTwo", "30.2501", false},       {"Street", "12 Elm St, Apt 4", true},
+      {"City", "Zoëville", true},          {"State", "OH", true},
+      {"Zip", "43210-1234", true},         {"CostGroup", "3", false},
+      {"AllocatedTips", "1234.56", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    EXPECT_EQ(c.csv, rows[0].at(c.column));
+    const std::string sql =
+        std::string("SELECT ") + c.column + " FROM employees WHERE EmployeeNo = '10001'";
+    if (c.text) {
+      EXPECT_EQ(c.csv, QueryText(db, sql));
+    } else {
+      EXPECT_DOUBLE_EQ(std::stod(c.csv), QueryNumber(db, sql));
+    }
+  }
+  EXPECT_EQ("integer", QueryText(db, "SELECT typeof(CostGroup) FROM employees"));
+  EXPECT_EQ("0", rows[1].at("CostGroup"));
+  sqlite3_close(db);
+}
+
+// A failed export leaves no temporary file behind; those a killed export
+// left (named after a process that is gone) go at the next export to the
+// same place; anything else stays.
+TEST_F(ExportTest, TemporaryFilesNeverOutliveTheirWriter) {
+  fs::create_directory("out");
+  const std::set<std::string> others = {
+      "a.sqlite.1-AbC123",         // its maker is alive
+      "a.sqlite.Ab12Cd",           // not named after a process
+      "a.sqlite.99999999-AbC12",   // not of our form
+      "b.sqlite.99999999-AbC123",  // beside another destination
+  };
+  const std::string stale[] = {"a.sqlite.99999999-AbC123", "a.sqlite.99999999-AbC123-journal",
+                               "totals.csv.99999999-zz09ZZ"};
+  for (const std::string& name : others) std::ofstream("out/" + name) << "x";
+  for (const std::string& name : stale) std::ofstream("out/" + name) << "x";
+  auto listing = [] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator("out"))
+      names.insert(entry.path().filename().string());
+    return names;
+  };
+
+  // Reading the records fails halfway through each export.
+  CompanyData failing = CompanyOf({employees_[0]});
+  failing.for_each_employee = [this](const EmployeeVisitor& visit) {
+    visit(employees_[0]);
+    throw std::bad_alloc();
+  };
+  std::string error;
+  EXPECT_FALSE(WriteSqliteFile(failing, "out/a.sqlite", error));
+  EXPECT_NE(std::string::npos, error.find("out of memory")) << error;
+  EXPECT_FALSE(WriteCsvFiles(failing, "out", error));
+  EXPECT_EQ(others, listing());
+
+  // A database that cannot be written (a folder in the way of its name).
+  fs::create_directory("out/c.sqlite");
+  EXPECT_FALSE(WriteSqliteFile(CompanyOf({employees_[0]}), "out/c.sqlite", error));
+  std::set<std::string> expected = others;
+  expected.insert("c.sqlite");
+  EXPECT_EQ(expected, listing());
+}
+
 TEST_F(ExportTest, MissingTablesGiveEmptyTablesAndAnEmptyCompanyStillExports) {
   fs::remove("ACME.LTX");
   ASSERT_TRUE(payroll::WriteEmployeeFiles("EMPTY", {}));
@@ -386,6 +518,11 @@ TEST_F(ExportTest, BatchForms) {
       {"existing database", {"--sqlite", "ACME", "taken.sqlite"}, 1, "KEXPORT: taken.sqlite already exists"},
       {"existing csv", {"--csv", "ACME", "taken"}, 1, "KEXPORT: period.csv already in taken"},
       {"missing company", {"--csv", "NOPE", "x"}, 1, "KEXPORT: cannot open NOPE.DAT"},
+      {"database ending in .db", {"--sqlite", "ACME", "db/acme.db"}, 0, ""},
+      {"database without its extension", {"--sqlite", "ACME", "acme.txt"}, 1,
+       "KEXPORT: the file name acme.txt must end in .sqlite or .db"},
+      {"a system file", {"--sqlite", "ACME", "KELB3.PWD"}, 1, "KEXPORT: KELB3.PWD is a name the system uses"},
+      {"a company file", {"--sqlite", "ACME", "pay/ACME.DAT"}, 1, "KEXPORT: ACME.DAT is a name the system uses"},
       {"no destination", {"--csv", "ACME"}, 2, "usage: KEXPORT"},
       {"unknown form", {"--xml", "ACME", "x"}, 2, "usage: KEXPORT"},
   };
@@ -403,10 +540,57 @@ TEST_F(ExportTest, BatchForms) {
   }
   EXPECT_TRUE(fs::exists("csv/totals.csv"));
   EXPECT_TRUE(fs::exists("db/acme.sqlite"));
+  EXPECT_TRUE(fs::exists("db/acme.db"));
+  EXPECT_FALSE(fs::exists("acme.txt") || fs::exists("KELB3.PWD") || fs::exists("pay"));
   EXPECT_EQ("keep me", Contents("taken.sqlite"));
   EXPECT_EQ("keep me too", Contents("taken/period.csv"));
   EXPECT_FALSE(fs::exists("taken/employees.csv"));
   EXPECT_FALSE(fs::exists("x"));
+}
+
+// Relative names on the command line are the typed-in folder's, wherever
+// the program works (KELB3_HOME moves it elsewhere).
+TEST_F(ExportTest, BatchNamesAreTheTypedInFolders) {
+  fs::create_directory("home");
+  fs::current_path("home");
+  std::ostringstream err;
+  EXPECT_EQ(0, RunBatch({"--sqlite", "ACME", "out/acme.sqlite"}, err, dir_.string())) << err.str();
+  EXPECT_EQ(0, RunBatch({"--csv", "ACME", (dir_ / "abs").string()}, err, dir_.string())) << err.str();
+  fs::current_path(dir_);
+  EXPECT_TRUE(fs::exists("out/acme.sqlite"));
+  EXPECT_TRUE(fs::exists("abs/period.csv"));
+  EXPECT_TRUE(fs::is_empty("home"));
+  EXPECT_EQ("/x/W", FromFolder("/x", "W"));
+  EXPECT_EQ("/y/W", FromFolder("/x", "/y/W"));
+  EXPECT_EQ("C:\\W", FromFolder("/x", "C:\\W"));
+  EXPECT_EQ("W", FromFolder("", "W"));
+}
+
+// Text a spreadsheet would run as a formula is written as text in the CSV
+// files and kept as stored in the database; every file is its owner's only.
+TEST_F(ExportTest, FormulasStayTextAndFilesAreTheOwners) {
+  EmployeeRecord e = employees_[0];
+  e.LastName = "=SUM(A1)";
+  e.FirstName = "-Ann";
+  const mode_t old_mask = ::umask(0022);
+  std::string error;
+  const bool csv = WriteCsvFiles(CompanyOf({e}), "out", error);
+  const bool sqlite = WriteSqliteFile(CompanyOf({e}), "out/a.sqlite", error);
+  ::umask(old_mask);
+  ASSERT_TRUE(csv && sqlite) << error;
+  const auto rows = CsvRecords(Contents("out/employees.csv"));
+  ASSERT_EQ(1u, rows.size());
+  EXPECT_EQ("'=SUM(A1)", rows[0].at("LastName"));
+  EXPECT_EQ("'-Ann", rows[0].at("FirstName"));
+  EXPECT_EQ("-12.34", CsvRecords(Contents("out/period.csv"))[0].at("Deduction6"));  // numbers as they are
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2("out/a.sqlite", &db, SQLITE_OPEN_READONLY, nullptr));
+  EXPECT_EQ("=SUM(A1)", QueryText(db, "SELECT LastName FROM employees"));
+  sqlite3_close(db);
+  for (const char* name : {"out/employees.csv", "out/period.csv", "out/totals.csv", "out/a.sqlite"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write, fs::status(name).permissions());
+  }
 }
 
 TEST_F(ExportTest, DefaultDestinationsBesideTheCompany) {

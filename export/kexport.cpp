@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "common/colors.h"
+#include "common/output_files.h"
 #include "common/screen/field.h"
 #include "common/screen/menu.h"
 #include "common/screen/text.h"
@@ -156,7 +157,22 @@ std::string DefaultSqliteFile(const std::string& work_file) {
   return (fs::path(DefaultExportFolder(work_file)) / (company.stem().string() + ".sqlite")).string();
 }
 
-int RunBatch(const std::vector<std::string>& args, std::ostream& err) {
+std::string DestinationProblem(bool csv, const std::string& destination) {
+  if (!csv) return common::OutputNameProblem(destination, {".sqlite", ".db"});
+  for (const char* name : kCsvFileNames) {
+    const std::string problem = common::OutputNameProblem((fs::path(destination) / name).string(), {".csv"});
+    if (!problem.empty()) return problem;
+  }
+  return std::string();
+}
+
+std::string FromFolder(const std::string& folder, const std::string& name) {
+  const bool drive = name.size() >= 2 && name[1] == ':';
+  if (folder.empty() || name.empty() || name.front() == '/' || name.front() == '\\' || drive) return name;
+  return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+int RunBatch(const std::vector<std::string>& args, std::ostream& err, const std::string& typed_in) {
   if (args.size() != 3 || (args[0] != "--csv" && args[0] != "--sqlite") || args[1].empty() ||
       args[2].empty()) {
     err << kUsageLine << '\n';
@@ -167,16 +183,21 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& err) {
   // command was typed; the company, like every company, is one of the
   // system's folder.
   const std::string& work_file = args[1];
-  const std::string destination = platform::CommandLineName(args[2]);
+  const std::string destination = FromFolder(typed_in, args[2]);
+  const std::string problem = DestinationProblem(csv, args[2]);
+  if (!problem.empty()) {
+    err << "KEXPORT: " << problem << "; nothing written\n";
+    return 1;
+  }
   if (csv) {
     const std::vector<std::string> existing = ExistingCsvFiles(destination);
     if (!existing.empty()) {
-      err << "KEXPORT: " << JoinNames(existing) << " already in " << destination
+      err << "KEXPORT: " << JoinNames(existing) << " already in " << args[2]
           << "; nothing written (remove them or choose another folder)\n";
       return 1;
     }
   } else if (Exists(destination)) {
-    err << "KEXPORT: " << destination
+    err << "KEXPORT: " << args[2]
         << " already exists; nothing written (remove it or choose another name)\n";
     return 1;
   }
@@ -198,6 +219,12 @@ void ExportCommand(int key, const std::string& work_file) {
       AskDestination(csv ? DefaultExportFolder(work_file) : DefaultSqliteFile(work_file));
   if (!answer) return;
   const std::string destination = platform::ResolveName(*answer);
+  const std::string problem = DestinationProblem(csv, destination);
+  if (!problem.empty()) {
+    screen::ErrorTone();
+    MessageBox({"Cannot export there:", problem});
+    return;
+  }
   if (csv) {
     const std::vector<std::string> existing = ExistingCsvFiles(destination);
     if (!existing.empty() && !ConfirmOverwrite(JoinNames(existing), existing.size())) return;
@@ -211,16 +238,16 @@ void ExportCommand(int key, const std::string& work_file) {
   if (!lock) return;
   CompanyData data;
   std::string error;
+  std::size_t employees = 0;
   const bool ok = ReadCompanyForExport(work_file, data, error) &&
-                  (csv ? WriteCsvFiles(data, destination, error)
-                       : WriteSqliteFile(data, destination, error));
+                  (csv ? WriteCsvFiles(data, destination, error, &employees)
+                       : WriteSqliteFile(data, destination, error, &employees));
   if (!ok) {
     screen::ErrorTone();
     MessageBox({"Export failed:", error});
     return;
   }
-  const std::string count = std::to_string(data.employees.size()) + " employee" +
-                            (data.employees.size() == 1 ? "" : "s");
+  const std::string count = std::to_string(employees) + " employee" + (employees == 1 ? "" : "s");
   if (csv) {
     MessageBox({"Export complete: " + count + " in employees.csv, period.csv and totals.csv",
                 "in " + destination});

@@ -2,8 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
+#include <utility>
 
+#include "payroll_data/employee_details.h"
 #include "platform/console.h"
 
 namespace kexport {
@@ -12,59 +13,88 @@ namespace {
 using payroll::EmployeeRecord;
 using payroll::PeriodTotals;
 
-// Builds a table row by row. The columns are taken from the first row built,
-// so every row must name the same columns in the same order; a table
-// without records still gets its columns from a zeroed record.
+// A column name in parts, put together only when the columns are listed:
+// filling a row names every column without building a string.
+struct Name {
+  Name(const char* whole) : base(whole) {}  // NOLINT: implicit by design
+  Name(std::string_view base_part, std::string_view middle_part, int number_part = 0,
+       std::string_view suffix_part = {})
+      : base(base_part), middle(middle_part), number(number_part), suffix(suffix_part) {}
+  std::string str() const {
+    std::string name(base);
+    name += middle;
+    if (number > 0) name += std::to_string(number);
+    name += suffix;
+    return name;
+  }
+  std::string_view base;
+  std::string_view middle;
+  int number = 0;
+  std::string_view suffix;
+};
+
+// Fills one row in column order; when listing columns, also records each
+// column's name and kind.
 class RowBuilder {
  public:
-  explicit RowBuilder(Table& table) : table_(table) {}
+  RowBuilder(Row& row, std::vector<Column>* columns) : row_(row), columns_(columns) {}
 
-  void Text(const std::string& name, const std::string& cp437) {
-    Add(name, Value{ValueKind::kText, ExportText(cp437), 0.0});
+  void Text(const Name& name, std::string_view cp437) {
+    AssignExportText(Next(name, ValueKind::kText).text, cp437);
   }
-  void Number(const std::string& name, ValueKind kind, double value) {
-    Add(name, Value{kind, std::string(), value});
-  }
-  void Integer(const std::string& name, int value) { Number(name, ValueKind::kInteger, value); }
-  void Money(const std::string& name, double value) { Number(name, ValueKind::kMoney, value); }
-  void Rate(const std::string& name, double value) { Number(name, ValueKind::kRate, value); }
+  void Number(const Name& name, ValueKind kind, double value) { Next(name, kind).number = value; }
+  void Integer(const Name& name, int value) { Number(name, ValueKind::kInteger, value); }
+  void Money(const Name& name, double value) { Number(name, ValueKind::kMoney, value); }
+  void Rate(const Name& name, double value) { Number(name, ValueKind::kRate, value); }
   template <int N>
-  void String(const std::string& name, const store::ShortString<N>& text) {
-    Text(name, text.str());
+  void String(const Name& name, const store::ShortString<N>& text) {
+    Text(name, text.view());
   }
-
-  // Ends the row: kept, or (for the column-only pass) dropped.
-  void EndRow(bool keep) {
-    if (table_.columns.empty()) table_.columns = std::move(columns_);
-    if (keep) table_.rows.push_back(std::move(row_));
-    columns_.clear();
-    row_.clear();
-  }
+  // Ends the row: its length is the number of columns filled.
+  void End() { row_.resize(next_); }
 
  private:
-  void Add(const std::string& name, Value value) {
-    if (table_.columns.empty()) columns_.push_back(Column{name, value.kind});
-    row_.push_back(std::move(value));
+  Value& Next(const Name& name, ValueKind kind) {
+    if (columns_ != nullptr) columns_->push_back(Column{name.str(), kind});
+    if (next_ == row_.size()) row_.emplace_back();
+    Value& value = row_[next_++];
+    value.kind = kind;
+    return value;
   }
-  Table& table_;
-  std::vector<Column> columns_;
-  std::vector<Value> row_;
+
+  Row& row_;
+  std::vector<Column>* columns_;
+  std::size_t next_ = 0;
 };
 
 template <typename Record>
-Table BuildTable(const std::string& name, const std::vector<Record>& records,
-                 const std::function<void(RowBuilder&, const Record&)>& fill) {
+using Filler = void (*)(RowBuilder&, const Record&);
+
+template <typename Record>
+std::vector<Column> ColumnsFrom(Filler<Record> fill) {
+  std::vector<Column> columns;
+  Row scratch;
+  const Record zeroed{};
+  RowBuilder builder(scratch, &columns);
+  fill(builder, zeroed);
+  return columns;
+}
+
+template <typename Record>
+void Fill(Filler<Record> fill, const Record& record, Row& row) {
+  RowBuilder builder(row, nullptr);
+  fill(builder, record);
+  builder.End();
+}
+
+template <typename Record>
+Table BuildTable(const std::string& name, const std::vector<Record>& records, Filler<Record> fill) {
   Table table;
   table.name = name;
-  RowBuilder builder(table);
-  if (records.empty()) {
-    const Record zeroed{};
-    fill(builder, zeroed);
-    builder.EndRow(false);
-  }
+  table.columns = ColumnsFrom(fill);
   for (const Record& record : records) {
-    fill(builder, record);
-    builder.EndRow(true);
+    table.rows.emplace_back();
+    Fill(fill, record, table.rows.back());
   }
   return table;
 }
@@ -106,13 +136,11 @@ constexpr TotalField kTrailingTotalFields[] = {
 };
 constexpr int kDeductionCount = 6;
 
-std::string Numbered(const std::string& name, int number) { return name + std::to_string(number); }
-
 template <int N>
-void Brackets(RowBuilder& row, const std::string& name, const payroll::BracketBlock<N>& block) {
-  for (int i = 0; i < N; ++i) row.Money(name + "_Over" + std::to_string(i + 1), block.Over[i]);
-  for (int i = 0; i < N; ++i) row.Money(name + "_BaseTax" + std::to_string(i + 1), block.BaseTax[i]);
-  for (int i = 0; i < N; ++i) row.Rate(name + "_Percent" + std::to_string(i + 1), block.Percent[i]);
+void Brackets(RowBuilder& row, const char* name, const payroll::BracketBlock<N>& block) {
+  for (int i = 0; i < N; ++i) row.Money(Name(name, "_Over", i + 1), block.Over[i]);
+  for (int i = 0; i < N; ++i) row.Money(Name(name, "_BaseTax", i + 1), block.BaseTax[i]);
+  for (int i = 0; i < N; ++i) row.Rate(Name(name, "_Percent", i + 1), block.Percent[i]);
 }
 
 // The standard deduction, allowance and tax deduction rules, which the
@@ -136,179 +164,288 @@ void DeductionRuleColumns(RowBuilder& row, const TaxTable& t) {
   row.String("TaxDeductionWhen", t.TaxDeductionWhen);
 }
 
+void EmployeesRow(RowBuilder& row, const EmployeeRecord& e) {
+  row.String("EmployeeNo", e.EmployeeNo);
+  row.String("FirstName", e.FirstName);
+  row.String("LastName", e.LastName);
+  row.String("DateLastPaid", e.DateLastPaid);
+  row.Integer("PayPeriods", e.PayPeriods);
+  // Rates are kept to four decimals (15.125 an hour).
+  row.Rate("PayRate", e.PayRate);
+  row.Rate("OvertimeRateOne", e.OvertimeRateOne);
+  row.Rate("RateTwo", e.RateTwo);
+  row.String("PayType", e.PayType);
+  row.String("FedMaritalStatus", e.FedMaritalStatus);
+  row.String("StateMaritalStatus", e.StateMaritalStatus);
+  row.Integer("FedExemptions", e.FedExemptions);
+  row.Integer("StateExemptions", e.StateExemptions);
+  row.Integer("StateExtraAllowances", e.StateExtraAllowances);
+  row.String("FicaExempt", e.FicaExempt);
+  row.String("FedExempt", e.FedExempt);
+  row.String("StateExempt", e.StateExempt);
+  row.String("LocalExempt", e.LocalExempt);
+  row.String("SdiExempt", e.SdiExempt);
+  row.Money("AddlFedWithholding", e.AddlFedWithholding);
+  row.Money("AddlStateWithholding", e.AddlStateWithholding);
+  for (int i = 0; i < kDeductionCount; ++i) {
+    row.Money(Name("StandingDeduction", "", i + 1), e.StandingDeductions[i]);
+  }
+  // The editor's own standing fields, after the columns older exports had.
+  const payroll::EmployeeAddress address = payroll::AddressOf(e);
+  row.Text("Street", address.street);
+  row.Text("City", address.city);
+  row.Text("State", address.state);
+  row.Text("Zip", address.zip);
+  row.Integer("CostGroup", payroll::CostGroupOf(e));
+  row.Money("AllocatedTips", payroll::AllocatedTipsOf(e));
+}
+
+void PeriodRow(RowBuilder& row, const EmployeeRecord& e) {
+  row.String("EmployeeNo", e.EmployeeNo);
+  for (const TotalField& field : kTotalFields)
+    row.Number(field.name, field.kind, (e.*field.member).Current);
+  for (int i = 0; i < kDeductionCount; ++i)
+    row.Money(Name("Deduction", "", i + 1), e.DeductionsCurrent[i]);
+  for (const TotalField& field : kTrailingTotalFields) {
+    row.Number(field.name, field.kind, (e.*field.member).Current);
+  }
+}
+
+void Three(RowBuilder& row, const Name& name, ValueKind kind, double mtd, double qtd, double ytd) {
+  row.Number(Name(name.base, name.middle, name.number, "_MTD"), kind, mtd);
+  row.Number(Name(name.base, name.middle, name.number, "_QTD"), kind, qtd);
+  row.Number(Name(name.base, name.middle, name.number, "_YTD"), kind, ytd);
+}
+
+void TotalsRow(RowBuilder& row, const EmployeeRecord& e) {
+  row.String("EmployeeNo", e.EmployeeNo);
+  for (const TotalField& field : kTotalFields) {
+    const PeriodTotals& totals = e.*field.member;
+    Three(row, field.name, field.kind, totals.MTD, totals.QTD, totals.YTD);
+  }
+  for (int i = 0; i < kDeductionCount; ++i) {
+    Three(row, Name("Deduction", "", i + 1), ValueKind::kMoney, e.DeductionsMTD[i],
+          e.DeductionsQTD[i], e.DeductionsYTD[i]);
+  }
+  for (const TotalField& field : kTrailingTotalFields) {
+    const PeriodTotals& totals = e.*field.member;
+    Three(row, field.name, field.kind, totals.MTD, totals.QTD, totals.YTD);
+  }
+}
+
+Filler<EmployeeRecord> FillerOf(EmployeeTable table) {
+  switch (table) {
+    case EmployeeTable::kEmployees:
+      return EmployeesRow;
+    case EmployeeTable::kPeriod:
+      return PeriodRow;
+    case EmployeeTable::kTotals:
+      break;
+  }
+  return TotalsRow;
+}
+
+void EmployerRow(RowBuilder& row, const payroll::EmployerRecord& r) {
+  row.String("EmployerName", r.EmployerName);
+  row.String("EmployerStreet", r.EmployerStreet);
+  row.String("EmployerCity", r.EmployerCity);
+  row.String("EmployerState", r.EmployerState);
+  row.String("EmployerZip", r.EmployerZip);
+  row.String("FederalTaxId", r.FederalTaxId);
+  row.String("StateTaxId", r.StateTaxId);
+  row.String("LocalTaxId", r.LocalTaxId);
+  for (int i = 0; i < 6; ++i) row.String(Name("DeductionLabel", "", i + 1), r.DeductionLabels[i]);
+  for (int i = 0; i < 10; ++i) row.String(Name("CostLabel", "", i + 1), r.CostLabels[i]);
+}
+
+void FederalRow(RowBuilder& row, const payroll::FederalTaxTable& t) {
+  row.Money("FedAllowance", t.FedAllowance);
+  row.Rate("MedicareRate", t.MedicareRate);
+  row.Money("MedicareWageBase", t.MedicareWageBase);
+  row.Rate("FicaRate", t.FicaRate);
+  row.Money("FicaWageBase", t.FicaWageBase);
+  Brackets(row, "FedSingleTable", t.FedSingleTable);
+  Brackets(row, "FedMarriedTable", t.FedMarriedTable);
+}
+
+void StateRow(RowBuilder& row, const payroll::StateTaxTable& t) {
+  row.String("StateCode", t.StateCode);
+  row.String("HasSdi", t.HasSdi);
+  row.String("HasIncomeTax", t.HasIncomeTax);
+  row.String("TaxMethod", t.TaxMethod);
+  row.Rate("FlatPercent", t.FlatPercent);
+  row.String("TaxBase", t.TaxBase);
+  DeductionRuleColumns(row, t);
+  row.Rate("SdiRate", t.SdiRate);
+  row.Money("SdiWageBase", t.SdiWageBase);
+  row.String("HasWageLimit", t.HasWageLimit);
+  row.Money("WageLimit", t.WageLimit);
+  row.Money("CaEstDeductionAllowance", t.CaEstDeductionAllowance);
+  row.Money("CaStdDeductionLow", t.CaStdDeductionLow);
+  row.Money("CaStdDeductionHigh", t.CaStdDeductionHigh);
+  for (int i = 0; i < 4; ++i) row.Money(Name("CaCreditsSingle", "", i + 1), t.CaCreditsSingle[i]);
+  for (int i = 0; i < 4; ++i) row.Money(Name("CaCreditsMarried", "", i + 1), t.CaCreditsMarried[i]);
+  Brackets(row, "SingleTable", t.SingleTable);
+  Brackets(row, "MarriedTable", t.MarriedTable);
+  Brackets(row, "HeadOfHouseholdTable", t.HeadOfHouseholdTable);
+  row.String("HalfFedTax", t.HalfFedTax);
+}
+
+void LocalRow(RowBuilder& row, const payroll::LocalTaxTable& t) {
+  row.String("HasIncomeTax", t.HasIncomeTax);
+  row.String("TaxMethod", t.TaxMethod);
+  row.Rate("FlatPercent", t.FlatPercent);
+  row.String("TaxBase", t.TaxBase);
+  row.String("TaxBaseTax", t.TaxBaseTax);
+  DeductionRuleColumns(row, t);
+  Brackets(row, "SingleTable", t.SingleTable);
+  Brackets(row, "MarriedTable", t.MarriedTable);
+  row.String("HasWageLimit", t.HasWageLimit);
+  row.Money("WageLimit", t.WageLimit);
+}
+
+constexpr double kScales[] = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+
 }  // namespace
 
 int Decimals(ValueKind kind) {
   switch (kind) {
-    case ValueKind::kMoney: return 2;
-    case ValueKind::kHours: return 3;
-    case ValueKind::kRate: return 4;
-    default: return 0;
+    case ValueKind::kMoney:
+      return 2;
+    case ValueKind::kHours:
+      return 3;
+    case ValueKind::kRate:
+      return 4;
+    default:
+      return 0;
   }
 }
 
-double RoundTo(double value, int decimals) {
-  const double scale = std::pow(10.0, decimals);
-  return std::round(value * scale) / scale;
+CompanyData CompanyOf(std::vector<EmployeeRecord> employees) {
+  CompanyData data;
+  data.for_each_employee = [records = std::move(employees)](const EmployeeVisitor& visit) {
+    for (const EmployeeRecord& record : records) visit(record);
+  };
+  return data;
 }
 
-std::string FormatNumber(double value, ValueKind kind) {
-  const int decimals = Decimals(kind);
-  // The value in units of the last decimal, as an integer-valued double;
-  // printed with %.0f it gives exact digits at any magnitude.
-  const double units = std::round(value * std::pow(10.0, decimals));
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.0f", std::fabs(units));
-  std::string digits(buffer);
-  if (digits.size() < static_cast<std::size_t>(decimals) + 1) {
-    digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
+const char* TableName(EmployeeTable table) {
+  switch (table) {
+    case EmployeeTable::kEmployees:
+      return "employees";
+    case EmployeeTable::kPeriod:
+      return "period";
+    case EmployeeTable::kTotals:
+      break;
   }
-  if (decimals > 0) digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
-  return (units < 0 ? "-" : "") + digits;
+  return "totals";
 }
 
-std::string ExportText(const std::string& cp437) {
-  std::size_t end = cp437.size();
-  while (end > 0 && cp437[end - 1] == ' ') --end;
-  return platform::Cp437ToUtf8(std::string_view(cp437).substr(0, end));
+std::vector<Column> ColumnsOf(EmployeeTable table) { return ColumnsFrom(FillerOf(table)); }
+
+void FillRow(EmployeeTable table, const EmployeeRecord& record, Row& row) {
+  Fill(FillerOf(table), record, row);
+}
+
+Table BuildEmployeeTable(EmployeeTable table, const std::vector<EmployeeRecord>& employees) {
+  return BuildTable(TableName(table), employees, FillerOf(table));
 }
 
 Table EmployeesTable(const std::vector<EmployeeRecord>& employees) {
-  return BuildTable<EmployeeRecord>("employees", employees, [](RowBuilder& row, const EmployeeRecord& e) {
-    row.String("EmployeeNo", e.EmployeeNo);
-    row.String("FirstName", e.FirstName);
-    row.String("LastName", e.LastName);
-    row.String("DateLastPaid", e.DateLastPaid);
-    row.Integer("PayPeriods", e.PayPeriods);
-    row.Rate("PayRate", e.PayRate);
-    row.Rate("OvertimeRateOne", e.OvertimeRateOne);
-    row.Rate("RateTwo", e.RateTwo);
-    row.String("PayType", e.PayType);
-    row.String("FedMaritalStatus", e.FedMaritalStatus);
-    row.String("StateMaritalStatus", e.StateMaritalStatus);
-    row.Integer("FedExemptions", e.FedExemptions);
-    row.Integer("StateExemptions", e.StateExemptions);
-    row.Integer("StateExtraAllowances", e.StateExtraAllowances);
-    row.String("FicaExempt", e.FicaExempt);
-    row.String("FedExempt", e.FedExempt);
-    row.String("StateExempt", e.StateExempt);
-    row.String("LocalExempt", e.LocalExempt);
-    row.String("SdiExempt", e.SdiExempt);
-    row.Money("AddlFedWithholding", e.AddlFedWithholding);
-    row.Money("AddlStateWithholding", e.AddlStateWithholding);
-    for (int i = 0; i < kDeductionCount; ++i) {
-      row.Money(Numbered("StandingDeduction", i + 1), e.StandingDeductions[i]);
-    }
-  });
+  return BuildEmployeeTable(EmployeeTable::kEmployees, employees);
 }
 
 Table PeriodTable(const std::vector<EmployeeRecord>& employees) {
-  return BuildTable<EmployeeRecord>("period", employees, [](RowBuilder& row, const EmployeeRecord& e) {
-    row.String("EmployeeNo", e.EmployeeNo);
-    for (const TotalField& field : kTotalFields) {
-      row.Number(field.name, field.kind, (e.*field.member).Current);
-    }
-    for (int i = 0; i < kDeductionCount; ++i) {
-      row.Money(Numbered("Deduction", i + 1), e.DeductionsCurrent[i]);
-    }
-    for (const TotalField& field : kTrailingTotalFields) {
-      row.Number(field.name, field.kind, (e.*field.member).Current);
-    }
-  });
+  return BuildEmployeeTable(EmployeeTable::kPeriod, employees);
 }
 
 Table TotalsTable(const std::vector<EmployeeRecord>& employees) {
-  return BuildTable<EmployeeRecord>("totals", employees, [](RowBuilder& row, const EmployeeRecord& e) {
-    row.String("EmployeeNo", e.EmployeeNo);
-    auto three = [&row](const std::string& name, ValueKind kind, double mtd, double qtd, double ytd) {
-      row.Number(name + "_MTD", kind, mtd);
-      row.Number(name + "_QTD", kind, qtd);
-      row.Number(name + "_YTD", kind, ytd);
-    };
-    for (const TotalField& field : kTotalFields) {
-      const PeriodTotals& totals = e.*field.member;
-      three(field.name, field.kind, totals.MTD, totals.QTD, totals.YTD);
-    }
-    for (int i = 0; i < kDeductionCount; ++i) {
-      three(Numbered("Deduction", i + 1), ValueKind::kMoney, e.DeductionsMTD[i], e.DeductionsQTD[i],
-            e.DeductionsYTD[i]);
-    }
-    for (const TotalField& field : kTrailingTotalFields) {
-      const PeriodTotals& totals = e.*field.member;
-      three(field.name, field.kind, totals.MTD, totals.QTD, totals.YTD);
-    }
-  });
+  return BuildEmployeeTable(EmployeeTable::kTotals, employees);
 }
 
 Table EmployerTable(const std::optional<payroll::EmployerRecord>& employer) {
-  using payroll::EmployerRecord;
-  return BuildTable<EmployerRecord>("employer", AsList(employer), [](RowBuilder& row, const EmployerRecord& r) {
-    row.String("EmployerName", r.EmployerName);
-    row.String("EmployerStreet", r.EmployerStreet);
-    row.String("EmployerCity", r.EmployerCity);
-    row.String("EmployerState", r.EmployerState);
-    row.String("EmployerZip", r.EmployerZip);
-    row.String("FederalTaxId", r.FederalTaxId);
-    row.String("StateTaxId", r.StateTaxId);
-    row.String("LocalTaxId", r.LocalTaxId);
-    for (int i = 0; i < 6; ++i) row.String(Numbered("DeductionLabel", i + 1), r.DeductionLabels[i]);
-    for (int i = 0; i < 10; ++i) row.String(Numbered("CostLabel", i + 1), r.CostLabels[i]);
-  });
+  return BuildTable<payroll::EmployerRecord>("employer", AsList(employer), EmployerRow);
 }
 
 Table FederalTable(const std::optional<payroll::FederalTaxTable>& table) {
-  using payroll::FederalTaxTable;
-  return BuildTable<FederalTaxTable>("federal_table", AsList(table), [](RowBuilder& row, const FederalTaxTable& t) {
-    row.Money("FedAllowance", t.FedAllowance);
-    row.Rate("MedicareRate", t.MedicareRate);
-    row.Money("MedicareWageBase", t.MedicareWageBase);
-    row.Rate("FicaRate", t.FicaRate);
-    row.Money("FicaWageBase", t.FicaWageBase);
-    Brackets(row, "FedSingleTable", t.FedSingleTable);
-    Brackets(row, "FedMarriedTable", t.FedMarriedTable);
-  });
+  return BuildTable<payroll::FederalTaxTable>("federal_table", AsList(table), FederalRow);
 }
 
 Table StateTable(const std::optional<payroll::StateTaxTable>& table) {
-  using payroll::StateTaxTable;
-  return BuildTable<StateTaxTable>("state_table", AsList(table), [](RowBuilder& row, const StateTaxTable& t) {
-    row.String("StateCode", t.StateCode);
-    row.String("HasSdi", t.HasSdi);
-    row.String("HasIncomeTax", t.HasIncomeTax);
-    row.String("TaxMethod", t.TaxMethod);
-    row.Rate("FlatPercent", t.FlatPercent);
-    row.String("TaxBase", t.TaxBase);
-    DeductionRuleColumns(row, t);
-    row.Rate("SdiRate", t.SdiRate);
-    row.Money("SdiWageBase", t.SdiWageBase);
-    row.String("HasWageLimit", t.HasWageLimit);
-    row.Money("WageLimit", t.WageLimit);
-    row.Money("CaEstDeductionAllowance", t.CaEstDeductionAllowance);
-    row.Money("CaStdDeductionLow", t.CaStdDeductionLow);
-    row.Money("CaStdDeductionHigh", t.CaStdDeductionHigh);
-    for (int i = 0; i < 4; ++i) row.Money(Numbered("CaCreditsSingle", i + 1), t.CaCreditsSingle[i]);
-    for (int i = 0; i < 4; ++i) row.Money(Numbered("CaCreditsMarried", i + 1), t.CaCreditsMarried[i]);
-    Brackets(row, "SingleTable", t.SingleTable);
-    Brackets(row, "MarriedTable", t.MarriedTable);
-    Brackets(row, "HeadOfHouseholdTable", t.HeadOfHouseholdTable);
-    row.String("HalfFedTax", t.HalfFedTax);
-  });
+  return BuildTable<payroll::StateTaxTable>("state_table", AsList(table), StateRow);
 }
 
 Table LocalTable(const std::optional<payroll::LocalTaxTable>& table) {
-  using payroll::LocalTaxTable;
-  return BuildTable<LocalTaxTable>("local_table", AsList(table), [](RowBuilder& row, const LocalTaxTable& t) {
-    row.String("HasIncomeTax", t.HasIncomeTax);
-    row.String("TaxMethod", t.TaxMethod);
-    row.Rate("FlatPercent", t.FlatPercent);
-    row.String("TaxBase", t.TaxBase);
-    row.String("TaxBaseTax", t.TaxBaseTax);
-    DeductionRuleColumns(row, t);
-    Brackets(row, "SingleTable", t.SingleTable);
-    Brackets(row, "MarriedTable", t.MarriedTable);
-    row.String("HasWageLimit", t.HasWageLimit);
-    row.Money("WageLimit", t.WageLimit);
-  });
+  return BuildTable<payroll::LocalTaxTable>("local_table", AsList(table), LocalRow);
+}
+
+std::vector<Table> SingleRecordTables(const CompanyData& data) {
+  return {EmployerTable(data.employer), FederalTable(data.federal), StateTable(data.state),
+          LocalTable(data.local)};
+}
+
+double RoundTo(double value, int decimals) {
+  const double scale = kScales[decimals];
+  return std::round(value * scale) / scale;
+}
+
+void AppendNumber(std::string& out, double value, ValueKind kind) {
+  const int decimals = Decimals(kind);
+  // The value in units of the last decimal, as an integer-valued double.
+  const double units = std::round(value * kScales[decimals]);
+  char buffer[400];
+  char* end = buffer + sizeof buffer;
+  char* first = end;
+  const double magnitude = std::fabs(units);
+  if (magnitude < 1e18) {
+    // Exact in 64 bits: the digits by hand, the common case.
+    auto whole = static_cast<std::uint64_t>(magnitude);
+    do {
+      *--first = static_cast<char>('0' + whole % 10);
+      whole /= 10;
+    } while (whole != 0);
+  } else {
+    // %.0f gives exact digits at any magnitude.
+    const int length = std::snprintf(buffer, sizeof buffer, "%.0f", magnitude);
+    first = buffer;
+    end = buffer + length;
+  }
+  const std::string_view raw(first, static_cast<std::size_t>(end - first));
+  const std::size_t places = static_cast<std::size_t>(decimals);
+  // At least one digit before the point: "0.05", not ".05".
+  const std::size_t width = raw.size() > places ? raw.size() : places + 1;
+  const std::size_t padding = width - raw.size();
+  if (units < 0) out += '-';
+  for (std::size_t i = 0; i < width; ++i) {
+    if (places > 0 && i == width - places) out += '.';
+    out += i < padding ? '0' : raw[i - padding];
+  }
+}
+
+std::string FormatNumber(double value, ValueKind kind) {
+  std::string text;
+  AppendNumber(text, value, kind);
+  return text;
+}
+
+void AssignExportText(std::string& out, std::string_view cp437) {
+  std::size_t end = cp437.size();
+  while (end > 0 && cp437[end - 1] == ' ') --end;
+  cp437 = cp437.substr(0, end);
+  out.clear();
+  for (char c : cp437) {
+    if (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F) {
+      out += c;
+    } else {
+      out += platform::Cp437ToUtf8(std::string_view(&c, 1));
+    }
+  }
+}
+
+std::string ExportText(std::string_view cp437) {
+  std::string text;
+  AssignExportText(text, cp437);
+  return text;
 }
 
 }  // namespace kexport

@@ -27,7 +27,6 @@ constexpr int kProgressColumn = 25;
 constexpr int kProgressRow = 12;
 constexpr int kClosingRow = 13;
 constexpr int kClosingWidth = 49;
-constexpr int kClosingLinesShownMs = 1000;
 // The progress line reaches the terminal at most this often: presenting it
 // for every employee cost more than the posting itself.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
@@ -139,8 +138,8 @@ int PostPeriod(store::DataFile& employee_data) {
   const std::string blanks(kClosingWidth, ' ');
   WriteRegular(kProgressColumn, kProgressRow, "Finished adding the totals." + std::string(22, ' '));
   WriteRegular(kProgressColumn, kClosingRow, "Cleaning and closing files.");
-  // Long enough to be read before they are blanked.
-  platform::Delay(kClosingLinesShownMs);
+  // Shown as they are reached; the operator is not kept waiting to read them.
+  platform::Present();
   WriteRegular(kProgressColumn, kProgressRow, blanks);
   WriteRegular(kProgressColumn, kClosingRow, blanks);
   return employee_count;

@@ -36,8 +36,8 @@ void PostRecord(payroll::EmployeeRecord& record);
 // Posts every record in use of the open employee data file (W + ".DAT", record
 // length 848) in record-number order, with the progress line on row 12
 // (shown at most every 100 ms, the first employee at once) and the two
-// closing lines, shown for a second. Returns the number of employees posted. Store failures are
-// fatal.
+// closing lines, shown without a pause, then blanked. Returns the number of employees posted.
+// Store failures are fatal.
 int PostPeriod(store::DataFile& employee_data);
 
 // The menu's line about a posting: "Posted 8 employees for 06/14/19".

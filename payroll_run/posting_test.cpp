@@ -41,7 +41,12 @@ class CapturingBackend : public platform::TestBackend {
     Present(screen);
     return TestBackend::ReadKey(screen);
   }
+  void Delay(int milliseconds) override {
+    paused_ms += milliseconds;
+    TestBackend::Delay(milliseconds);
+  }
   std::vector<std::pair<std::string, std::string>> shown;
+  int paused_ms = 0;  // pauses the command asked for
 };
 
 CapturingBackend& UseCapturingBackend(std::vector<platform::Key> keys = {}) {
@@ -281,6 +286,7 @@ TEST_F(PostingTest, PostsRecordsInUseWithProgressAndClosingLines) {
   EXPECT_EQ(std::string(80, ' '), platform::TheScreen().RowText(12));
   EXPECT_EQ(std::string(80, ' '), platform::TheScreen().RowText(13));
   EXPECT_EQ(0, backend.SoundCount(platform::SoundKind::kTone)) << "no question without a marker";
+  EXPECT_EQ(0, backend.paused_ms) << "the operator is never kept waiting";
   EXPECT_EQ("04/04/91\r\n", MarkerContents());
 }
 

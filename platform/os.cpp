@@ -3,6 +3,7 @@
 #include "platform/os.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -396,6 +397,13 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   const int fd = file.fd;
   file.fd = -1;
   return ::close(fd) == 0;
+}
+
+int ProcessId() { return static_cast<int>(::getpid()); }
+
+bool ProcessIsAlive(int pid) {
+  if (pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 bool SyncFile(const std::string& path) {

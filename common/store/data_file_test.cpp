@@ -174,6 +174,46 @@ TEST_F(DataFileTest, FilesThatCannotBeOpenedOrMadeAreOrdinaryOutcomes) {
   EXPECT_FALSE(std::filesystem::exists("RECSTORE.ERR"));
 }
 
+// What an open would refuse (fatally) is told beforehand, without a stop.
+TEST_F(DataFileTest, ProbeTellsWhatAnOpenWouldMakeOfTheFile) {
+  DataFile file;
+  MakeFile(file, "GOOD.DAT", kLength);
+  AddRecords(file, 3);
+  DeleteRec(file, 2);
+  CloseFile(file);
+  const std::vector<std::uint8_t> good = FileBytes("GOOD.DAT");
+  auto with = [&good](std::size_t offset, std::uint8_t byte) {
+    std::vector<std::uint8_t> bytes = good;
+    bytes[offset] = byte;
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    DataFileProbe expected;
+  };
+  const Case cases[] = {
+      {"sound", good, DataFileProbe::kSound},
+      {"torn last record", std::vector<std::uint8_t>(good.begin(), good.end() - 1), DataFileProbe::kSound},
+      {"shorter than a header", std::vector<std::uint8_t>(good.begin(), good.begin() + 9),
+       DataFileProbe::kDamaged},
+      {"other record length", with(12, kLength + 1), DataFileProbe::kWrongLength},
+      {"free list head past the end", with(0, 9), DataFileProbe::kDamaged},
+      {"free count past the end", with(4, 7), DataFileProbe::kDamaged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes("PROBE.DAT", c.bytes);
+    int error = -1;
+    EXPECT_EQ(c.expected, ProbeDataFile("PROBE.DAT", kLength, error));
+    EXPECT_EQ(0, error);
+  }
+  int error = 0;
+  EXPECT_EQ(DataFileProbe::kCannotOpen, ProbeDataFile("MISSING.DAT", kLength, error));
+  EXPECT_EQ(2, error);
+  EXPECT_FALSE(std::filesystem::exists("RECSTORE.ERR"));
+}
+
 TEST_F(DataFileTest, LongNamesAreKeptCutForTheReport) {
   DataFile file;
   const std::string name(70, 'N');

@@ -65,6 +65,11 @@ struct ShortString {
     int n = length > N ? N : length;  // a damaged length byte never reads past the field
     return std::string(chars.data(), static_cast<std::size_t>(n));
   }
+  // The same text without a copy; valid while the string lives.
+  std::string_view view() const {
+    int n = length > N ? N : length;
+    return std::string_view(chars.data(), static_cast<std::size_t>(n));
+  }
   // Stores text cut to N characters.
   void assign(std::string_view text) {
     std::size_t n = text.size() > static_cast<std::size_t>(N) ? N : text.size();

@@ -347,6 +347,34 @@ void OpenDataFile(DataFile& file, const std::string& name, int record_length, bo
 
 }  // namespace
 
+DataFileProbe ProbeDataFile(const std::string& name, int record_length, int& error_number) {
+  error_number = 0;
+  DataFile file;
+  file.name = name.substr(0, internal::kMaxNameLength);
+  file.fd = ::open(platform::ResolveName(name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (file.fd < 0) {
+    error_number = platform::PcErrorFromErrno(errno);
+    return DataFileProbe::kCannotOpen;
+  }
+  std::uint8_t header[internal::kHeaderBytes];
+  if (::pread(file.fd, header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) {
+    return DataFileProbe::kDamaged;
+  }
+  if (GetUint16(header + 12) != record_length) return DataFileProbe::kWrongLength;
+  const std::int64_t records = internal::WholeRecords(file.fd, record_length);
+  if (records < 0) {
+    error_number = platform::PcErrorFromErrno(errno);
+    return DataFileProbe::kCannotOpen;
+  }
+  if (records < 1 || records > INT32_MAX) return DataFileProbe::kDamaged;
+  // The same fields and rule the open applies.
+  file.first_free = GetInt32(header + 0);
+  file.free_count = GetInt32(header + 4);
+  file.root_page = GetInt32(header + 8);
+  file.record_count = static_cast<std::int32_t>(records);
+  return internal::HeaderIsPossible(file, false) ? DataFileProbe::kSound : DataFileProbe::kDamaged;
+}
+
 void OpenFile(DataFile& file, const std::string& name, int record_length) {
   StoreOperation operation("OpenFile");
   OpenDataFile(file, name, record_length, false);

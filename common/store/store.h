@@ -108,6 +108,15 @@ void OpenFile(DataFile& file, const std::string& name, int record_length);
 // as it was. CloseFile and FlushFile then only close or do nothing; a write
 // (AddRec, PutRec, DeleteRec) is fatal with 5 (access denied).
 void OpenFileReadOnly(DataFile& file, const std::string& name, int record_length);
+// What OpenFile and OpenFileReadOnly would make of `name` as a file of
+// `record_length`-byte records, found without opening it in the store and
+// without any fatal error: kSound (it opens), kCannotOpen (`error_number`
+// the system's number, 2 missing), kWrongLength (a header of another record
+// length, fatal 1003 at open) or kDamaged (shorter than a header, or a header
+// that cannot describe the file, fatal 1006 at open). Reads only; sets
+// nothing of the store's. REQUIRES: 14 <= record_length <= 848.
+enum class DataFileProbe { kSound, kCannotOpen, kWrongLength, kDamaged };
+DataFileProbe ProbeDataFile(const std::string& name, int record_length, int& error_number);
 // Writes the header (record 0) and closes the file.
 void CloseFile(DataFile& file);
 // Writes the header and commits the file to disk (fsync); it stays open.
