@@ -78,6 +78,16 @@ std::optional<std::string> ReadMasterPasswordHash(const std::string& settings_pa
   return std::nullopt;
 }
 
+MasterPasswordState MasterPasswordStateOf(const std::string& settings_path) {
+  struct stat info;
+  if (lstat(settings_path.c_str(), &info) != 0 && errno == ENOENT) {
+    return MasterPasswordState::kBuiltIn;
+  }
+  const std::optional<std::string> hash = ReadMasterPasswordHash(settings_path);
+  return hash && !hash->empty() && (*hash)[0] == '$' ? MasterPasswordState::kSet
+                                                     : MasterPasswordState::kDamaged;
+}
+
 bool IsMasterPassword(std::string_view typed, const std::string& settings_path) {
   const std::optional<std::string> hash = ReadMasterPasswordHash(settings_path);
   return hash && PasswordMatchesHash(typed, *hash);

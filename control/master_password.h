@@ -32,6 +32,13 @@ bool PasswordMatchesHash(std::string_view password, const std::string& hash);
 // or holds no hash, so a damaged setting never falls back to the default.
 std::optional<std::string> ReadMasterPasswordHash(const std::string& settings_path);
 
+// Whether a master password of the operator's own is in force: kBuiltIn
+// while the settings file does not exist (the default applies), kDamaged
+// when it exists but yields no hash (a folder, unreadable, empty, garbage),
+// in which case every master password is refused.
+enum class MasterPasswordState { kBuiltIn, kSet, kDamaged };
+MasterPasswordState MasterPasswordStateOf(const std::string& settings_path);
+
 // True when `typed` is the master password.
 bool IsMasterPassword(std::string_view typed, const std::string& settings_path);
 
