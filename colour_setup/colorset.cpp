@@ -255,6 +255,8 @@ bool MenuPass(ColorSetup& setup, bool& save) {
 
 Outcome RunColorSetup() {
   if (platform::DisplayKind() == 'M') return Outcome::kRefused;
+  // A save killed before its rename leaves a temporary file; drop it.
+  platform::RemoveAbandonedTempFiles(ColorFilePath());
   const SavedCursor cursor = RememberCursor();
   platform::SetCursorShape(0, 0);
 

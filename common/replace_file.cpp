@@ -96,10 +96,29 @@ std::string WriteTempFileBeside(const std::string& path, std::string_view bytes,
 }
 
 int WriteFileReplacing(const std::string& path, std::string_view bytes, FileAccess access) {
+  // The temporary file stays locked until it is renamed: the next start of
+  // the program can tell one a killed write left from one being written.
+  std::string temp_path;
+  const int fd = platform::CreateLockedTempFile(path, temp_path);
+  if (fd < 0) return platform::PcErrorFromErrno(errno);
   int error = 0;
-  const std::string temp_path = WriteTempFileBeside(path, bytes, error, access);
-  if (temp_path.empty()) return error;
-  return CommitTempFile(temp_path, path);
+  // mkostemp makes the file private; an ordinary file gets the usual mode.
+  const mode_t mode = access == FileAccess::kOwnerOnly ? 0600 : DefaultFileMode();
+  if (::fchmod(fd, mode) != 0) error = platform::PcErrorFromErrno(errno);
+  std::size_t written = 0;
+  while (error == 0 && written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = kWriteFault;
+    if (n > 0) written += static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = kWriteFault;
+  if (error == 0 && ::rename(temp_path.c_str(), path.c_str()) != 0) {
+    error = platform::PcErrorFromErrno(errno);
+  }
+  if (error != 0) ::unlink(temp_path.c_str());
+  ::close(fd);
+  return error;
 }
 
 }  // namespace common

@@ -34,10 +34,11 @@ std::string WriteTempFileBeside(const std::string& path, std::string_view bytes,
 // returned; 0 on success.
 int CommitTempFile(const std::string& temp_path, const std::string& path);
 
-// Writes `bytes` to a temporary file beside `path` and renames it over
-// `path`. Returns 0, or the PC error number of the failure (the temporary
-// file removed, `path` untouched). A write that fails part way (disk full)
-// gives 101.
+// Writes `bytes` to a temporary file beside `path` (locked while it is
+// written, see platform::CreateLockedTempFile) and renames it over `path`.
+// Returns 0, or the PC error number of the failure (the temporary file
+// removed, `path` untouched). A write that fails part way (disk full) gives
+// 101.
 int WriteFileReplacing(const std::string& path, std::string_view bytes,
                        FileAccess access = FileAccess::kOrdinary);
 

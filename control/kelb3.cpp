@@ -11,6 +11,7 @@
 #include "common/screen/window.h"
 #include "common/title_block.h"
 #include "common/workfile.h"
+#include "control/master_password.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -96,6 +97,11 @@ int CountOpenAttempts(const std::string& device) {
 }
 
 bool StartUp(ControlProgram& program) {
+  // What a write killed before its rename left of the settings and the
+  // password list; a running KELB3's own are kept.
+  for (const char* name : {kSettingsFileName, kPasswordFileName}) {
+    platform::RemoveAbandonedTempFiles(program.system_directory + name);
+  }
   // No printer device is opened: there is no printer port here.
   screen::HideCursor();
   common::WorkFileName() =

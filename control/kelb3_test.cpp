@@ -1,15 +1,15 @@
 #include "control/kelb3.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-
-#include <gtest/gtest.h>
 
 #include "common/date.h"
 #include "control/control_fixture.h"
 #include "control/launcher.h"
 #include "control/passwords.h"
+#include "platform/os.h"
 
 namespace control {
 namespace {
@@ -193,6 +193,25 @@ TEST_F(Kelb3Test, TooFewFilesEndsBeforeTheLogin) {
   EXPECT_EQ(1, backend.SoundCount(platform::SoundKind::kBell));
   EXPECT_FALSE(std::filesystem::exists(Data("KELB3.PWD")));
   EXPECT_NE(std::string::npos, program_.exit_message.find("FILES = 16"));
+}
+
+TEST_F(Kelb3Test, StartRemovesWhatKilledWritesLeftButNotALiveWritersFile) {
+  for (const char* name :
+       {"KELB3.CFG.ab12CD", "KELB3.PWD.Zz9911", "KELB3.CFG.old", "KELB3.PWD.1"}) {
+    WriteFile(Data(name), "left");
+  }
+  std::string live;
+  const int fd = platform::CreateLockedTempFile(Data("KELB3.PWD"), live);
+  ASSERT_GE(fd, 0);
+  program_.null_device = Data("no-such-device");  // StartUp ends early
+  Play({});
+  EXPECT_FALSE(StartUp(program_));
+  EXPECT_FALSE(std::filesystem::exists(Data("KELB3.CFG.ab12CD")));
+  EXPECT_FALSE(std::filesystem::exists(Data("KELB3.PWD.Zz9911")));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  EXPECT_TRUE(std::filesystem::exists(Data("KELB3.CFG.old")));
+  EXPECT_TRUE(std::filesystem::exists(Data("KELB3.PWD.1")));
+  close(fd);
 }
 
 [[noreturn]] void CountWithEightMoreFiles() {

@@ -16,6 +16,8 @@ constexpr int kQuestionRow = 11;
 constexpr int kMessageRow = 25;
 constexpr int kBellPauseMs = 350;
 constexpr int kWrongPasswordLimit = 3;
+constexpr int kSayPauseMs = 1500;
+constexpr int kDamagedSettingsRow = 20;
 
 std::uint8_t Regular() { return common::Colors().Regular(); }
 
@@ -78,6 +80,84 @@ std::string CleanEnteredPassword(const std::string& value) {
   return UpperCasePassword(value.substr(first, last - first)).substr(0, kPasswordMaxLength);
 }
 
+// A new password typed blind at (column, row): nothing is shown, Backspace
+// takes back the last character, Enter ends; printable characters only, at
+// most 10 (the bell for more). Returned cleaned as the list stores it.
+std::string ReadNewPassword(int column, int row) {
+  screen::GotoXY(column, row);
+  screen::ShowCursor();
+  std::string typed;
+  while (true) {
+    const platform::Key key = screen::ReadKey();
+    if (key.scan == platform::kScanEnter) break;
+    if (key.scan == platform::kScanBackspace) {
+      if (!typed.empty()) typed.pop_back();
+    } else if (key.ch >= 32 && key.ch != 127) {
+      if (typed.size() < kPasswordMaxLength) {
+        typed += static_cast<char>(key.ch);
+      } else {
+        platform::Bell();
+      }
+    }
+  }
+  screen::HideCursor();
+  return CleanEnteredPassword(typed);
+}
+
+// One question at a time on the question row.
+void Say(const std::string& text) {
+  screen::ClearToEndOfLine(1, kQuestionRow, Regular());
+  screen::WriteAt(20, kQuestionRow, text, Regular());
+}
+
+// A new password typed twice without echo on `row` ("Enter <what>:", then
+// "Type <what> again:"). Returns it, or "" when the first entry was empty;
+// two entries that differ ring the bell, are said so and are asked again.
+std::string AskTwice(int row, const std::string& what) {
+  while (true) {
+    const std::string first_prompt = "Enter " + what + ": ";
+    screen::ClearToEndOfLine(1, row, Regular());
+    screen::WriteAt(20, row, first_prompt, Regular());
+    const std::string first = ReadNewPassword(20 + static_cast<int>(first_prompt.size()), row);
+    if (first.empty()) {
+      screen::ClearToEndOfLine(1, row, Regular());
+      return first;
+    }
+    const std::string second_prompt = "Type " + what + " again: ";
+    screen::ClearToEndOfLine(1, row, Regular());
+    screen::WriteAt(20, row, second_prompt, Regular());
+    const std::string second = ReadNewPassword(20 + static_cast<int>(second_prompt.size()), row);
+    screen::ClearToEndOfLine(1, row, Regular());
+    if (first == second) return first;
+    platform::Bell();
+    Say("The two entries differ; type it twice again.");
+  }
+}
+
+// The built-in master password is the same on every installation: after a
+// login with it the operator is told so and may set one at once.
+void OfferToSetMasterPassword(const std::string& settings_file) {
+  screen::WriteAt(20, kQuestionRow, "This is the built-in master password, the same everywhere.",
+                  Regular());
+  screen::WriteAt(20, kQuestionRow + 1, "Set a master password of your own now? (Y/N) ", Regular());
+  const platform::Key answer = screen::ReadKey();
+  ClearRows(kQuestionRow, kQuestionRow + 1);
+  if (answer.ch != 'Y' && answer.ch != 'y') return;
+  Say("Up to 10 characters, typed twice; nothing is shown.");
+  const std::string password = AskTwice(kPromptRow, "the new master password");
+  const std::string hash = password.empty() ? std::string() : HashPassword(password);
+  if (password.empty()) {
+    Say("Nothing typed: the built-in master password stays.");
+  } else if (hash.empty() || !WriteMasterPasswordHash(settings_file, hash)) {
+    platform::Bell();
+    Say("It could not be stored; the built-in master password stays.");
+  } else {
+    Say("The new master password is set.");
+  }
+  platform::Delay(kSayPauseMs);
+  screen::ClearToEndOfLine(1, kQuestionRow, Regular());
+}
+
 }  // namespace
 
 LoginFiles LoginFilesIn(const std::string& directory) {
@@ -86,6 +166,19 @@ LoginFiles LoginFilesIn(const std::string& directory) {
 
 int Login(const LoginFiles& files, int& wrong_password_count) {
   const StoredPasswords stored = LoadPasswords(files.password_file);
+  const MasterPasswordState master = MasterPasswordStateOf(files.settings_file);
+  if (master == MasterPasswordState::kDamaged) {
+    // The master password is refused; the operator must know why and how
+    // to mend it, for without a list it is the only way in.
+    screen::WriteAt(1, kDamagedSettingsRow,
+                    " The settings file KELB3.CFG is damaged: the master password is refused.",
+                    Regular());
+    screen::WriteAt(
+        1, kDamagedSettingsRow + 1,
+        " To set it again run KELB3 --set-master-password (a folder KELB3.CFG:", Regular());
+    screen::WriteAt(1, kDamagedSettingsRow + 2,
+                    " move it away first; without KELB3.CFG the built-in one applies).", Regular());
+  }
   int level = kLoginFailed;
   while (level == kLoginFailed) {
     const std::string typed = ReadPassword();
@@ -106,6 +199,9 @@ int Login(const LoginFiles& files, int& wrong_password_count) {
       return kLoginFailed;
     }
   }
+  if (level == kMasterLevel && master == MasterPasswordState::kBuiltIn) {
+    OfferToSetMasterPassword(files.settings_file);
+  }
   if (level == kMasterLevel) {
     screen::WriteAt(20, kQuestionRow, "Do you wish to change the passwords? ", Regular());
     const platform::Key answer = screen::ReadKey();
@@ -120,28 +216,20 @@ void ChangePasswords(const std::string& password_file) {
   StoredPasswords entered;
   screen::ClearToEndOfLine(20, kQuestionRow, Regular());
   screen::ClearToEndOfLine(10, kPromptRow, Regular());
-  screen::ShowCursor();
-  const common::ColorScheme& colors = common::Colors();
-  static constexpr const char* kMasks[] = {
-      "Enter Password for level 1 >>>>>>>>>>",
-      "Enter Password for level 2 >>>>>>>>>>",
-      "Enter Password for level 3 >>>>>>>>>>",
-  };
-  while (true) {
-    for (std::size_t level = 0; level < entered.size(); ++level) {
-      const int row = 13 + 2 * static_cast<int>(level);
-      int last_key = 0;
-      int cursor_position = 0;
-      std::string value = entered[level];
-      screen::EditField('W', 20, row, kMessageRow, colors.Regular(), colors.Entered(), last_key,
-                        cursor_position, value, kMasks[level]);
-      screen::EditField('C', 20, row, kMessageRow, colors.Regular(), colors.Entered(), last_key,
-                        cursor_position, value, kMasks[level]);
-      entered[level] = CleanEnteredPassword(value);
+  // Each password typed twice and never shown: a secret on the screen is
+  // one more person who knows it.
+  for (std::size_t level = 0; level < entered.size(); ++level) {
+    const int row = 13 + 2 * static_cast<int>(level);
+    const std::string what = "Password for level " + std::to_string(level + 1);
+    while (entered[level].empty()) {
+      entered[level] = AskTwice(row, what);
+      if (entered[level].empty()) {
+        platform::Bell();
+        Say("You must enter three passwords");
+      }
     }
-    if (!entered[0].empty() && !entered[1].empty() && !entered[2].empty()) break;
-    platform::Bell();
-    screen::WriteAt(24, kQuestionRow, "You must enter three passwords", Regular());
+    screen::ClearToEndOfLine(1, kQuestionRow, Regular());
+    screen::WriteAt(20, row, what + " entered.", Regular());
   }
   screen::HideCursor();
   WritePasswordFile(password_file, entered);

@@ -27,11 +27,14 @@ LoginFiles LoginFilesIn(const std::string& directory);
 // or the wrong-password count reaches 3 (result kLoginFailed). The count
 // starts at 1 for the run and is never reset, so the second wrong password
 // of a run fails, at start-up or later. A missing list is created empty and
-// only the master password can then succeed.
+// only the master password can then succeed. A damaged settings file is
+// said on rows 20 to 22, with how to set the master password again. After
+// a login with the built-in master password (no settings file) the
+// operator is told so and offered to set one (typed twice, blind).
 int Login(const LoginFiles& files, int& wrong_password_count);
 
-// The dialog that asks for all three passwords (rows 13, 15 and 17) until
-// none is empty and writes them to the list.
+// The dialog that asks for all three passwords (rows 13, 15 and 17), each
+// typed twice without echo, until none is empty, and writes them to the list.
 void ChangePasswords(const std::string& password_file);
 
 }  // namespace control

@@ -18,6 +18,16 @@ std::string KeyPrefix() { return std::string(kMasterPasswordKey) + "="; }
 
 }  // namespace
 
+MasterPasswordState MasterPasswordStateOf(const std::string& settings_path) {
+  struct stat info;
+  if (lstat(settings_path.c_str(), &info) != 0 && errno == ENOENT) {
+    return MasterPasswordState::kBuiltIn;
+  }
+  const std::optional<std::string> hash = ReadMasterPasswordHash(settings_path);
+  return hash && !hash->empty() && (*hash)[0] == '$' ? MasterPasswordState::kSet
+                                                     : MasterPasswordState::kDamaged;
+}
+
 bool WriteMasterPasswordHash(const std::string& settings_path, const std::string& hash) {
   const std::string prefix = KeyPrefix();
   std::string content;

@@ -26,6 +26,13 @@ using common::kSettingsFileName;
 using common::PasswordMatchesHash;
 using common::ReadMasterPasswordHash;
 
+// Whether a master password of the operator's own is in force: kBuiltIn
+// while the settings file does not exist (the default applies), kDamaged
+// when it exists but yields no hash (a folder, unreadable, empty, garbage),
+// in which case every master password is refused.
+enum class MasterPasswordState { kBuiltIn, kSet, kDamaged };
+MasterPasswordState MasterPasswordStateOf(const std::string& settings_path);
+
 // Stores a new hash, keeping the settings file's other lines; the file is
 // replaced atomically with mode 0600. False with errno set on failure.
 bool WriteMasterPasswordHash(const std::string& settings_path, const std::string& hash);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os.h"
+
 namespace control {
 namespace {
 
@@ -42,25 +44,18 @@ void SyncDirectory(const std::string& directory) {
 }  // namespace
 
 bool WriteFileAtomically(const std::string& path, const std::string& content) {
-  std::string pattern = path + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  // mkstemp creates the file with mode 0600 already, so the secret is never
-  // readable by others, not even for a moment.
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
+  // The temporary file is created with mode 0600 already, so the secret is
+  // never readable by others, not even for a moment. Its lock, held until
+  // it is renamed, tells the next start that a writer is still at work.
+  std::string temporary;
+  const int fd = platform::CreateLockedTempFile(path, temporary);
   if (fd < 0) return false;
-  const std::string temporary = name.data();
-  const bool written = WriteAll(fd, content) && fchmod(fd, S_IRUSR | S_IWUSR) == 0 && fsync(fd) == 0;
-  const int saved_errno = errno;
-  if (close(fd) != 0 || !written) {
-    const int error = written ? errno : saved_errno;
-    unlink(temporary.c_str());
-    errno = error;
-    return false;
-  }
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
+  const bool written = WriteAll(fd, content) && fsync(fd) == 0;
+  const bool renamed = written && rename(temporary.c_str(), path.c_str()) == 0;
+  const int error = errno;
+  if (!renamed) unlink(temporary.c_str());
+  close(fd);
+  if (!renamed) {
     errno = error;
     return false;
   }

@@ -5,10 +5,12 @@
 #include <dirent.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -404,6 +406,48 @@ int ProcessId() { return static_cast<int>(::getpid()); }
 bool ProcessIsAlive(int pid) {
   if (pid <= 0) return false;
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+int CreateLockedTempFile(const std::string& path, std::string& temp_path) {
+  std::string pattern = path + ".XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  // Nobody else holds a lock on a file this new: it never waits.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    errno = saved;
+    return -1;
+  }
+  temp_path = pattern;
+  return fd;
+}
+
+int RemoveAbandonedTempFiles(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+  std::vector<std::string> candidates;
+  for (const std::string& name : DirectoryEntries(directory)) {
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string_view tail = std::string_view(name).substr(prefix.size());
+    if (std::all_of(tail.begin(), tail.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+      candidates.push_back(name);
+    }
+  }
+  int removed = 0;
+  for (const std::string& name : candidates) {
+    const std::string candidate = slash == std::string::npos ? name : directory + name;
+    Descriptor file(::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    // A writer that is still running holds its lock: its file stays.
+    if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0) continue;
+    if (::unlink(candidate.c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 bool SyncFile(const std::string& path) {

@@ -66,6 +66,19 @@ int CreateFileNoFollow(const std::string& path, bool read_too = false, unsigned 
 // with errno set when it cannot be created or written.
 bool WriteWholeFile(const std::string& path, std::string_view bytes);
 
+// A new file beside `path`, named `path` + "." + six random letters and
+// digits, created exclusively (never through a link) with mode 0600 and
+// locked for as long as the descriptor stays open: the way to write a file
+// whole and rename it into place, so that RemoveAbandonedTempFiles can tell
+// a live writer's file from one a killed writer left. Returns the descriptor
+// (close-on-exec) and sets `temp_path`; -1 with errno set on failure.
+int CreateLockedTempFile(const std::string& path, std::string& temp_path);
+
+// Removes what killed writes left of CreateLockedTempFile beside `path`:
+// regular files named `path` + "." + six letters and digits whose lock no
+// running program holds. Returns how many were removed.
+int RemoveAbandonedTempFiles(const std::string& path);
+
 // Small text files. Reading yields nullopt when the file cannot be opened;
 // lines are split on CR LF or LF, a last line without an end included.
 std::optional<std::vector<std::string>> ReadTextLines(const std::string& path);

@@ -139,6 +139,33 @@ TEST_F(OsFiles, WritesReplaceALinkAtTheNameAndNeverTheFileItPointsTo) {
   }
 }
 
+TEST_F(OsFiles, AbandonedTempFilesGoAndALiveWritersStays) {
+  std::string live;
+  const int fd = CreateLockedTempFile("COLORS.INF", live);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+            fs::status(live).permissions() & fs::perms::all);
+  for (const char* name : {"COLORS.INF.a1B2c3", "COLORS.INF.zzzzzz", "COLORS.INF.old",
+                           "COLORS.INF.a1B2c3d", "OTHER.INF.a1B2c3"}) {
+    WriteBytes(name, "left");
+  }
+  fs::create_directory("COLORS.INF.dir123");
+  fs::create_symlink(root_ / "OTHER.INF.a1B2c3", "COLORS.INF.link12");
+  EXPECT_EQ(2, RemoveAbandonedTempFiles("COLORS.INF"));
+  EXPECT_FALSE(fs::exists("COLORS.INF.a1B2c3"));
+  EXPECT_FALSE(fs::exists("COLORS.INF.zzzzzz"));
+  for (const std::string& kept :
+       {live, std::string("COLORS.INF.old"), std::string("COLORS.INF.a1B2c3d"),
+        std::string("OTHER.INF.a1B2c3"), std::string("COLORS.INF.dir123")}) {
+    EXPECT_TRUE(fs::exists(kept)) << kept;
+  }
+  EXPECT_TRUE(fs::is_symlink("COLORS.INF.link12"));
+  ::close(fd);
+  // Its writer gone, the last one goes too; a folder's path works the same.
+  EXPECT_EQ(1, RemoveAbandonedTempFiles((root_ / "COLORS.INF").string()));
+  EXPECT_FALSE(fs::exists(live));
+}
+
 TEST_F(OsFiles, ReadTextLinesAcceptsCrLfLfAndAnOpenLastLine) {
   struct Case {
     std::string bytes;

@@ -103,12 +103,21 @@ e2e_wait_for ctl "Change date" || e2e_fail "Utility list not pulled down"
 e2e_type ctl p
 e2e_type ctl paymaster
 e2e_keys ctl Enter
+# No KELB3.CFG here: the built-in master password is said and may be replaced.
+e2e_wait_for ctl "Set a master password of your own now? (Y/N)" || e2e_fail "built-in master password not said"
+e2e_type ctl n
 e2e_wait_for ctl "Do you wish to change the passwords?" || e2e_fail "no change question"
 e2e_type ctl y
+level=1
 for password in alpha beta gamma; do
-  e2e_wait_for ctl "Enter Password for level" || e2e_fail "no password field"
+  e2e_wait_for ctl "Enter Password for level $level:" || e2e_fail "no password prompt"
   e2e_type ctl "$password"
   e2e_keys ctl Enter
+  e2e_wait_for ctl "Type Password for level $level again:" || e2e_fail "password not asked twice"
+  e2e_type ctl "$password"
+  e2e_screen ctl | grep -qi "$password" && e2e_fail "a new password was echoed"
+  e2e_keys ctl Enter
+  level=$((level + 1))
 done
 e2e_wait_for ctl "$menu_bar" || e2e_fail "menu not back after the password change"
 # Each character plus 7, lines ended by CR LF; owner-only.
