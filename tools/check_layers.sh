@@ -24,9 +24,11 @@ allowed_for() {
 }
 
 # The root an include names: its first folder, or the first two for
-# common/store and common/screen.
+# common/store and common/screen. The calculation, a layer of its own, lives
+# in payroll_run/calculation for now.
 root_of() {
   case "$1" in
+    payroll_run/calculation/*) echo "payroll_calc" ;;
     common/store/*) echo "common/store" ;;
     common/screen/*) echo "common/screen" ;;
     tests/support/*) echo "tests/support" ;;
@@ -39,6 +41,7 @@ root_of() {
 # subfolders of their own).
 folder_of() {
   case "$1" in
+    payroll_run/calculation/*) echo "payroll_calc" ;;
     common/store/*) echo "common/store" ;;
     common/screen/*) echo "common/screen" ;;
     tests/*) echo "tests" ;;
