@@ -46,8 +46,7 @@ int main(int argc, char** argv) {
     const payroll::CompanyGuard guard =
         payroll::GuardCompany(request.work_file, payroll::CompanyAccess::kRead);
     if (!guard.ok()) {
-      std::cerr << "KREPORT: " << guard.problem << '
-';
+      std::cerr << "KREPORT: " << guard.problem << '\n';
       return 1;
     }
     common::ReadWorkingDate();
