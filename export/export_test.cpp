@@ -551,15 +551,17 @@ TEST_F(ExportTest, BatchForms) {
 // Relative names on the command line are the typed-in folder's, wherever
 // the program works (KELB3_HOME moves it elsewhere).
 TEST_F(ExportTest, BatchNamesAreTheTypedInFolders) {
-  fs::create_directory("home");
-  fs::current_path("home");
+  // The program works in the system's folder (here dir_, which holds ACME);
+  // the command was typed in "typed": a relative output lands there, an
+  // absolute one where it says, and the company is the system's.
+  fs::create_directory("typed");
+  const std::string typed = (dir_ / "typed").string();
   std::ostringstream err;
-  EXPECT_EQ(0, RunBatch({"--sqlite", "ACME", "out/acme.sqlite"}, err, dir_.string())) << err.str();
-  EXPECT_EQ(0, RunBatch({"--csv", "ACME", (dir_ / "abs").string()}, err, dir_.string())) << err.str();
-  fs::current_path(dir_);
-  EXPECT_TRUE(fs::exists("out/acme.sqlite"));
+  EXPECT_EQ(0, RunBatch({"--sqlite", "ACME", "out/acme.sqlite"}, err, typed)) << err.str();
+  EXPECT_EQ(0, RunBatch({"--csv", "ACME", (dir_ / "abs").string()}, err, typed)) << err.str();
+  EXPECT_TRUE(fs::exists("typed/out/acme.sqlite"));
   EXPECT_TRUE(fs::exists("abs/period.csv"));
-  EXPECT_TRUE(fs::is_empty("home"));
+  EXPECT_FALSE(fs::exists("out"));
   EXPECT_EQ("/x/W", FromFolder("/x", "W"));
   EXPECT_EQ("/y/W", FromFolder("/x", "/y/W"));
   EXPECT_EQ("C:\\W", FromFolder("/x", "C:\\W"));
