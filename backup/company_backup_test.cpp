@@ -542,6 +542,12 @@ TEST_F(CompanyBackup, OversizedArchivesRefusedBeforeAnythingIsWritten) {
       {"an index not whole pages", [](auto& files) { files[2].second.pop_back(); }},
       {"an employer file of two employers",
        [](auto& files) { files[0].second += files[0].second.substr(576); }},
+      // The list of uncalculated pay holds a line for each employee at most.
+      {"a list of uncalculated pay longer than the employees",
+       [](auto& files) {
+         const std::size_t employees = files[1].second.size() / 848;
+         files.emplace_back("DEMO.UNC", std::string(7 * employees + 7, 'x'));
+       }},
   };
   const std::map<std::string, std::string> before = Everything();
   const auto refused = [&](const fs::path& archive, const std::string& reason) {

@@ -166,6 +166,12 @@ std::string SizeRefusal(const Manifest& manifest) {
     if (is(".MPD") || is(".ADD")) {
       record = 1;
       most = kMarkerMaxBytes;
+    } else if (is(".UNC")) {
+      // One code and CR LF for each employee of the archived W.DAT at most.
+      const ManifestFile* data = manifest.Find(base + ".DAT");
+      record = 1;
+      most = std::max<std::uint64_t>(
+          1, (data == nullptr ? 0 : data->size / payroll::kEmployeeRecordLength) * 7);
     } else if (is(".EMR") || is(".STX") || is(".LTX") || is(".FTX")) {
       record = is(".EMR")   ? payroll::kEmployerRecordLength
                : is(".STX") ? payroll::kStateTableLength

@@ -42,8 +42,8 @@ inline constexpr char kProgramVersion[] = "3.2";  // as KELB3's title shows it
 // shared federal table. Nothing else is ever archived or restored: not the
 // password file, not the master password setting, not the "in progress"
 // marker.
-inline constexpr const char* kCompanyExtensions[] = {".EMR", ".DAT", ".IXC", ".IXN",
-                                                     ".STX", ".LTX", ".MPD", ".ADD"};
+inline constexpr const char* kCompanyExtensions[] = {".EMR", ".DAT", ".IXC", ".IXN", ".STX",
+                                                     ".LTX", ".MPD", ".ADD", ".UNC"};
 inline constexpr char kFederalTableName[] = "KELB3.FTX";
 
 struct ManifestFile {
@@ -79,7 +79,8 @@ std::optional<Manifest> ParseManifest(std::string_view text, std::string& error)
 
 // Why a listed file's size is not one its kind can have, so an archive
 // cannot make a restore write more than a company ever holds: a marker
-// (.MPD, .ADD) a few lines, the employer and tax tables (.EMR, .STX, .LTX,
+// (.MPD, .ADD) a few lines, the list of uncalculated pay (.UNC) a line an
+// employee, the employer and tax tables (.EMR, .STX, .LTX,
 // KELB3.FTX) the size of their one-record file, W.DAT a header and whole
 // records, the indexes whole pages. "" when every size is plausible.
 std::string SizeRefusal(const Manifest& manifest);

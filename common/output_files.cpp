@@ -16,7 +16,7 @@ std::string Upper(std::string_view text) {
 constexpr std::string_view kSystemNames[] = {"COLORS.INF", "RECSTORE.ERR"};
 // Every file of a company W is W plus one of these.
 constexpr std::string_view kCompanyExtensions[] = {".EMR", ".DAT", ".IXC", ".IXN", ".STX", ".LTX",
-                                                   ".MPD", ".ADD", ".PST", ".PSD", ".LCK"};
+                                                   ".MPD", ".ADD", ".PST", ".PSD", ".LCK", ".UNC"};
 
 }  // namespace
 
