@@ -442,6 +442,7 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
   const std::string archive_base = WorkFileBaseName(manifest->work_file);
 
   const std::string federal = FederalTablePath(request.federal_table);
+  common::RecoverInterruptedReplaceIn(DirectoryOf(federal));
   const std::string company_dir = DirectoryOf(platform::ResolveName(target + ".EMR"));
   if (!fs::is_directory(company_dir)) {
     result.error = "the folder " + company_dir + " does not exist";
