@@ -442,6 +442,7 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
   const std::string archive_base = WorkFileBaseName(manifest->work_file);
 
   const std::string federal = FederalTablePath(request.federal_table);
+  common::RecoverInterruptedReplaceIn(DirectoryOf(federal));
   const std::string company_dir = DirectoryOf(platform::ResolveName(target + ".EMR"));
   if (!fs::is_directory(company_dir)) {
     result.error = "the folder " + company_dir + " does not exist";
@@ -503,9 +504,13 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
     result.saved_archive = saved.archive_path;
   }
 
-  // 4. Extract into the temporary folders, every checksum checked again.
-  if (!ReadArchive(request.archive_path, &staging, error, true)) {
-    result.error = error;
+  // 4. Extract beside the files they replace, every checksum checked again
+  // against the manifest judged above (an archive swapped since then is
+  // refused, its files thrown away).
+  const std::optional<Manifest> extracted =
+      ReadArchive(request.archive_path, &staging, error, true);
+  if (!extracted || *extracted != *manifest) {
+    result.error = extracted ? "the archive changed while it was being restored" : error;
     return result;
   }
 

@@ -36,10 +36,14 @@ std::string FolderOf(const std::string& path) {
 
 std::string LeafOf(const std::string& path) { return fs::path(path).filename().string(); }
 
+// The path made absolute, with no "." or ".." and no "/" at the end, so one
+// folder is always named the same way.
 std::string Absolute(const std::string& path) {
   std::error_code error;
   const fs::path absolute = fs::absolute(path, error);
-  return error ? path : absolute.lexically_normal().string();
+  std::string text = error ? path : absolute.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
 }
 
 std::string OwnPrefix() {
@@ -52,8 +56,23 @@ std::string MarkerPath(const std::string& folder, int pid, const char* suffix) {
 
 std::string SystemError() { return std::strerror(errno); }
 
-std::string FormatMarker(const std::vector<Entry>& entries) {
+// Every folder the set touches holds a copy of its marker, so a program
+// that clears dead temporaries in any of them finds the set first.
+std::vector<std::string> MarkerFolders(const std::string& marker_folder,
+                                       const std::vector<Entry>& entries) {
+  std::vector<std::string> folders = {marker_folder};
+  for (const Entry& entry : entries) {
+    const std::string folder = FolderOf(entry.target);
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+      folders.push_back(folder);
+  }
+  return folders;
+}
+
+std::string FormatMarker(const std::vector<Entry>& entries,
+                         const std::vector<std::string>& folders) {
   std::string text = std::string(kFormatLine) + "\n";
+  for (const std::string& folder : folders) text += "marker\t" + folder + "\n";
   for (const Entry& entry : entries) {
     text += "file\t" + std::string(entry.had_old ? "1" : "0") + "\t" + entry.target + "\t" +
             entry.staged + "\t" + entry.old + "\n";
@@ -64,7 +83,8 @@ std::string FormatMarker(const std::vector<Entry>& entries) {
 // The entries of a marker; nullopt when it cannot be read (`readable`
 // false) or is not whole (the program died while writing it, before any
 // file was moved).
-std::optional<std::vector<Entry>> ReadMarker(const std::string& path, bool& readable) {
+std::optional<std::vector<Entry>> ReadMarker(const std::string& path, bool& readable,
+                                             std::vector<std::string>& folders) {
   const std::optional<std::vector<std::string>> lines = platform::ReadTextLines(path);
   readable = lines.has_value();
   if (!lines || lines->size() < 2 || lines->front() != kFormatLine || lines->back() != kEndLine) {
@@ -80,6 +100,10 @@ std::optional<std::vector<Entry>> ReadMarker(const std::string& path, bool& read
           (*lines)[i].substr(start, tab == std::string::npos ? std::string::npos : tab - start));
       if (tab == std::string::npos) break;
       start = tab + 1;
+    }
+    if (fields.size() == 2 && fields[0] == "marker" && !fields[1].empty()) {
+      folders.push_back(fields[1]);
+      continue;
     }
     if (fields.size() != 5 || fields[0] != "file" || fields[2].empty() || fields[4].empty()) {
       return std::nullopt;
@@ -170,14 +194,17 @@ void MoveBack(const std::vector<Entry>& entries) {
   SyncFolders(entries);
 }
 
-// From "the new set is in place" on: the old files and the marker go.
-Outcome Finish(const std::vector<Entry>& entries, const std::string& replacing,
-               const std::string& complete, Steps& steps) {
+// From "the new set is in place" on: the markers say so, then the old
+// files and the markers go.
+Outcome Finish(const std::vector<Entry>& entries, const std::vector<std::string>& folders, int pid,
+               Steps& steps) {
   SyncFolders(entries);
-  if (platform::PathExists(replacing)) {
+  for (const std::string& folder : folders) {
+    const std::string replacing = MarkerPath(folder, pid, kReplacingSuffix);
+    if (!platform::PathExists(replacing)) continue;
     if (!steps.Take()) return Outcome::kStopped;
-    platform::RenamePath(replacing, complete);
-    platform::SyncDirectoryOf(complete);
+    platform::RenamePath(replacing, MarkerPath(folder, pid, kCompleteSuffix));
+    platform::SyncDirectoryOf(replacing);
   }
   for (const Entry& entry : entries) {
     if (!platform::PathExists(entry.old)) continue;
@@ -185,10 +212,28 @@ Outcome Finish(const std::vector<Entry>& entries, const std::string& replacing,
     platform::RemoveFile(entry.old);
   }
   SyncFolders(entries);
-  if (!steps.Take()) return Outcome::kStopped;
-  platform::RemoveFile(complete);
-  platform::SyncDirectoryOf(complete);
+  // The first folder's marker (where the recovery looks first) goes last.
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+    const std::string complete = MarkerPath(*folder, pid, kCompleteSuffix);
+    if (!platform::PathExists(complete)) continue;
+    if (!steps.Take()) return Outcome::kStopped;
+    platform::RemoveFile(complete);
+    platform::SyncDirectoryOf(complete);
+  }
   return Outcome::kDone;
+}
+
+// The markers of a set that was put back go.
+void RemoveMarkers(const std::vector<std::string>& folders, int pid) {
+  for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+    for (const char* suffix : {kReplacingSuffix, kCompleteSuffix}) {
+      const std::string marker = MarkerPath(*folder, pid, suffix);
+      if (platform::PathExists(marker)) {
+        platform::RemoveFile(marker);
+        platform::SyncDirectoryOf(marker);
+      }
+    }
+  }
 }
 
 // The process id in a temporary name that starts with `prefix` + "-";
@@ -252,18 +297,21 @@ bool ReplaceFileSet(const std::string& marker_folder, const std::vector<SetFile>
     entries.push_back(std::move(entry));
   }
 
-  const std::string folder = Absolute(marker_folder);
   const int pid = platform::CurrentProcessId();
-  const std::string replacing = MarkerPath(folder, pid, kReplacingSuffix);
-  const std::string complete = MarkerPath(folder, pid, kCompleteSuffix);
-  platform::RemoveFile(replacing);
-  platform::RemoveFile(complete);
+  const std::vector<std::string> folders = MarkerFolders(Absolute(marker_folder), entries);
+  RemoveMarkers(folders, pid);  // left by a program that had our id
   for (const Entry& entry : entries) {
     if (!entry.staged.empty()) platform::SyncFile(entry.staged);
   }
   SyncFolders(entries);
-  if (!platform::WriteNewFileSynced(replacing, FormatMarker(entries), 0600)) {
-    return give_up("cannot write " + replacing + ": " + SystemError());
+  const std::string marker_text = FormatMarker(entries, folders);
+  for (const std::string& folder : folders) {
+    const std::string marker = MarkerPath(folder, pid, kReplacingSuffix);
+    if (!platform::WriteNewFileSynced(marker, marker_text, 0600)) {
+      const std::string why = "cannot write " + marker + ": " + SystemError();
+      RemoveMarkers(folders, pid);
+      return give_up(why);
+    }
   }
 
   const platform::TerminatingSignalsHeld held;
@@ -274,13 +322,12 @@ bool ReplaceFileSet(const std::string& marker_folder, const std::vector<SetFile>
       return false;
     case Outcome::kFailed:
       MoveBack(entries);
-      platform::RemoveFile(replacing);
-      platform::SyncDirectoryOf(replacing);
+      RemoveMarkers(folders, pid);
       return false;
     case Outcome::kDone:
       break;
   }
-  if (Finish(entries, replacing, complete, steps) == Outcome::kStopped) {
+  if (Finish(entries, folders, pid, steps) == Outcome::kStopped) {
     error = "stopped";
     return false;
   }
@@ -300,8 +347,10 @@ int RecoverInterruptedReplaceIn(const std::string& folder) {
     const bool is_complete = name == LeafOf(MarkerPath(dir, pid, kCompleteSuffix));
     if (!is_replacing && !is_complete) continue;
     const std::string marker = dir + "/" + name;
+    if (!platform::PathExists(marker)) continue;  // finished with an earlier marker of its set
     bool readable = false;
-    const std::optional<std::vector<Entry>> entries = ReadMarker(marker, readable);
+    std::vector<std::string> folders;
+    const std::optional<std::vector<Entry>> entries = ReadMarker(marker, readable, folders);
     if (!entries) {
       // A marker cut short was never acted on: only staged files exist.
       if (is_replacing && readable) {
@@ -313,18 +362,21 @@ int RecoverInterruptedReplaceIn(const std::string& folder) {
       }
       continue;
     }
+    bool complete = is_complete;
+    for (const std::string& folder : folders) {
+      complete = complete || platform::PathExists(MarkerPath(folder, pid, kCompleteSuffix));
+    }
+    if (std::find(folders.begin(), folders.end(), dir) == folders.end()) folders.push_back(dir);
     const platform::TerminatingSignalsHeld held;
     const ReplaceHooks no_hooks;
     Steps steps(-1);
     std::string error;
-    if (is_complete || (CanMoveForward(*entries) &&
-                        MoveForward(*entries, no_hooks, steps, error) == Outcome::kDone)) {
-      Finish(*entries, MarkerPath(dir, pid, kReplacingSuffix),
-             MarkerPath(dir, pid, kCompleteSuffix), steps);
+    if (complete || (CanMoveForward(*entries) &&
+                     MoveForward(*entries, no_hooks, steps, error) == Outcome::kDone)) {
+      Finish(*entries, folders, pid, steps);
     } else {
       MoveBack(*entries);
-      platform::RemoveFile(marker);
-      platform::SyncDirectoryOf(marker);
+      RemoveMarkers(folders, pid);
     }
     ++recovered;
   }

@@ -38,6 +38,10 @@ class FileSetTest : public ::testing::Test {
   std::map<std::string, std::string> Contents() const {
     std::map<std::string, std::string> all;
     for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+      if (entry.is_directory()) {
+        all[entry.path().filename().string()] = "<folder>";
+        continue;
+      }
       std::ifstream in(entry.path(), std::ios::binary);
       all[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -106,6 +110,51 @@ TEST_F(FileSetTest, KilledAtEveryStepRecoversOneWholeSet) {
   StageNewSet();
   EXPECT_EQ(0, RecoverInterruptedReplaceIn(dir_.string()));
   EXPECT_EQ(old_set_, Contents());
+}
+
+// A set spanning two folders (a company and the shared federal table) is
+// finished from whichever folder a program opens first, and then nothing
+// is left in either.
+TEST_F(FileSetTest, SetOverTwoFoldersIsFinishedFromEither) {
+  const fs::path other = dir_ / "programs";
+  fs::create_directory(other);
+  const auto reset = [&] {
+    Write("A", "old A");
+    std::ofstream(other / "F", std::ios::binary | std::ios::trunc) << "old F";
+  };
+  const auto stage = [&] {
+    const std::string staged_a = StagedName(Path("A"));
+    const std::string staged_f = StagedName((other / "F").string());
+    std::ofstream(staged_a) << "new A";
+    std::ofstream(staged_f) << "new F";
+    return std::vector<SetFile>{{Path("A"), staged_a}, {(other / "F").string(), staged_f}};
+  };
+  for (const fs::path& first : {dir_, other}) {
+    for (int stop = 0;; ++stop) {
+      SCOPED_TRACE(first.string() + " after " + std::to_string(stop));
+      reset();
+      std::string error;
+      ReplaceHooks hooks;
+      hooks.stop_after_steps = stop;
+      const bool finished = ReplaceFileSet(dir_.string(), stage(), error, hooks);
+      RecoverInterruptedReplaceIn(first.string());
+      RecoverInterruptedReplaceIn((first == dir_ ? other : dir_).string());
+      std::map<std::string, std::string> in_other;
+      for (const fs::directory_entry& entry : fs::directory_iterator(other)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        in_other[entry.path().filename().string()] =
+            std::string(std::istreambuf_iterator<char>(in), {});
+      }
+      EXPECT_EQ((std::map<std::string, std::string>{{"F", "new F"}}), in_other);
+      std::map<std::string, std::string> here = Contents();
+      here.erase("programs");
+      EXPECT_EQ(
+          (std::map<std::string, std::string>{{"A", "new A"}, {"B", "old B"}, {"D", "old D"}}),
+          here);
+      if (finished) break;
+      ASSERT_LT(stop, 20);
+    }
+  }
 }
 
 // A marker cut short while being written was never acted on; a set whose

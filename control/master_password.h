@@ -3,7 +3,8 @@
 // program: the settings file KELB3.CFG in the system's folder holds a salted
 // slow hash of it (crypt(3): yescrypt, or SHA-512 where yescrypt is
 // missing), never the password. Without the file the built-in default
-// applies, held here as its hash only.
+// applies, held as its hash only. Checking it is common/master_password.h;
+// setting it is here.
 #ifndef CONTROL_MASTER_PASSWORD_H_
 #define CONTROL_MASTER_PASSWORD_H_
 

@@ -11,6 +11,7 @@
 #include "common/title_block.h"
 #include "common/workfile.h"
 #include "data_edit/editors.h"
+#include "data_edit/record_io.h"
 #include "data_edit/table_copy.h"
 #include "payroll_data/company_check.h"
 #include "payroll_data/company_guard.h"
@@ -29,7 +30,9 @@ constexpr common::TitleBlock kTitle{
     .notice = "Tax tables, employer and employee records for the small business"};
 
 bool CheckFiles(EditModule& module) {
-  common::RecoverInterruptedReplace(common::WorkFileName());
+  if (common::RecoverInterruptedReplace(common::WorkFileName()) > 0) {
+    TellOperator("An interrupted restore or rework was set right as a whole. Press any key");
+  }
   module.files_checked =
       payroll::CheckCompanyFiles(common::WorkFileName(), module.Context().federal_directory);
   return module.files_checked;

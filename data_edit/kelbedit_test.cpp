@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "common/file_set.h"
 #include "common/screen/test_keys.h"
 #include "common/store/store.h"
 #include "data_edit/edit_test_fixture.h"
@@ -31,7 +36,7 @@ class FrameTest : public EditTest {
         EXPECT_EQ(Directory(), context.federal_directory);
       };
     };
-    module_.routines = {count("federal"), count("state"),  count("local"), count("employer"),
+    module_.routines = {count("federal"),  count("state"), count("local"), count("employer"),
                         count("employee"), count("index"), count("rework")};
     module_.menu = BuildEditMenu();
   }
@@ -83,20 +88,44 @@ TEST_F(FrameTest, GuardsTestTheirFilesInOrder) {
   };
   const Case cases[] = {
       {"federal needs nothing", {}, kFederalKey, "federal", true, 0},
-      {"state refused without KELB3.FTX", {"ACME.STX", "ACME.LTX", "ACME.EMR", "ACME.DAT"},
-       kStateKey, "state", false, 1},
+      {"state refused without KELB3.FTX",
+       {"ACME.STX", "ACME.LTX", "ACME.EMR", "ACME.DAT"},
+       kStateKey,
+       "state",
+       false,
+       1},
       {"state with KELB3.FTX", {"KELB3.FTX"}, kStateKey, "state", true, 0},
       {"local refused without the state table", {"KELB3.FTX"}, kLocalKey, "local", false, 4},
-      {"employer refused without the local table", {"KELB3.FTX", "ACME.STX"}, kEmployerKey,
-       "employer", false, 3},
-      {"employer with the three tables", {"KELB3.FTX", "ACME.STX", "ACME.LTX"}, kEmployerKey,
-       "employer", true, 0},
+      {"employer refused without the local table",
+       {"KELB3.FTX", "ACME.STX"},
+       kEmployerKey,
+       "employer",
+       false,
+       3},
+      {"employer with the three tables",
+       {"KELB3.FTX", "ACME.STX", "ACME.LTX"},
+       kEmployerKey,
+       "employer",
+       true,
+       0},
       {"employee refused without the local table though the other three are there",
-       {"KELB3.FTX", "ACME.STX", "ACME.EMR", "ACME.DAT"}, kEmployeeKey, "employee", false, 1},
-      {"employee without a data file", {"KELB3.FTX", "ACME.STX", "ACME.LTX", "ACME.EMR"},
-       kEmployeeKey, "employee", true, 0},
-      {"index refused without the data file", {"KELB3.FTX", "ACME.STX", "ACME.LTX", "ACME.EMR"},
-       kIndexKey, "index", false, 1},
+       {"KELB3.FTX", "ACME.STX", "ACME.EMR", "ACME.DAT"},
+       kEmployeeKey,
+       "employee",
+       false,
+       1},
+      {"employee without a data file",
+       {"KELB3.FTX", "ACME.STX", "ACME.LTX", "ACME.EMR"},
+       kEmployeeKey,
+       "employee",
+       true,
+       0},
+      {"index refused without the data file",
+       {"KELB3.FTX", "ACME.STX", "ACME.LTX", "ACME.EMR"},
+       kIndexKey,
+       "index",
+       false,
+       1},
       {"index with only the data file", {"ACME.DAT"}, kIndexKey, "index", true, 0},
       {"rework refused without the data file", {}, kReworkKey, "rework", false, 5},
       {"rework with only the data file", {"ACME.DAT"}, kReworkKey, "rework", true, 0},
@@ -131,10 +160,12 @@ TEST_F(FrameTest, TitleBlockAndWorkFileLine) {
   const std::string bar(77, '\xCD');
   EXPECT_EQ(std::string(80, ' '), Row(1));
   EXPECT_EQ("\xC9" + bar + "\xBB ", Row(3));
-  EXPECT_EQ("\xBA                          KELB 3 Payroll System                              \xBA ",
-            Row(4));
-  EXPECT_EQ("\xBA                              Data Edit Menu                                 \xBA ",
-            Row(6));
+  EXPECT_EQ(
+      "\xBA                          KELB 3 Payroll System                              \xBA ",
+      Row(4));
+  EXPECT_EQ(
+      "\xBA                              Data Edit Menu                                 \xBA ",
+      Row(6));
   for (int row : {5, 7, 9}) EXPECT_EQ("\xBA" + std::string(77, ' ') + "\xBA ", Row(row));
   EXPECT_EQ('\xBA', Row(8)[0]);
   EXPECT_EQ('\xBA', Row(8)[78]);
@@ -146,7 +177,8 @@ TEST_F(FrameTest, TitleBlockAndWorkFileLine) {
 TEST_F(FrameTest, MenuGeometryTextsAndHelpLines) {
   module_.menu->SetDefault(kExitBarKey);
   // Right along the bar to Tax, pull it down, stop on "cOpy Local".
-  platform::UseTestBackend().AddKeys(Keys({platform::kKeyRight, platform::kKeyDown, platform::kKeyUp}));
+  platform::UseTestBackend().AddKeys(
+      Keys({platform::kKeyRight, platform::kKeyDown, platform::kKeyUp}));
   EXPECT_THROW(module_.menu->Run(), platform::KeysExhausted);
   EXPECT_EQ(std::string("\xC9"), Row(17).substr(20, 1));
   EXPECT_EQ(" Tax  Data files  Utility  Exit ", Row(18).substr(21, 32));
@@ -170,7 +202,8 @@ TEST_F(FrameTest, ExitStayReturnsExitExitLeaves) {
 }
 
 TEST_F(FrameTest, WholeRunStartsOnExitAndLeavesAGreyScreen) {
-  for (const char* name : {"KELB3.FTX", "ACME.STX", "ACME.LTX", "ACME.EMR", "ACME.DAT"}) Touch(name);
+  for (const char* name : {"KELB3.FTX", "ACME.STX", "ACME.LTX", "ACME.EMR", "ACME.DAT"})
+    Touch(name);
   std::ofstream("KELB3.FIL") << "ACME\r\n";
   // All files there: no key for the check. Exit is the default, so "e" then
   // Enter on its first item... Stay; then Down, Enter: Exit.
@@ -181,6 +214,31 @@ TEST_F(FrameTest, WholeRunStartsOnExitAndLeavesAGreyScreen) {
   EXPECT_EQ(0u, backend().keys_left());
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(std::string(80, ' '), Row(row));
   EXPECT_EQ(7, platform::TheScreen().At(40, 12).attr);
+}
+
+// A restore or rework killed while swapping its files in is finished when
+// the module next opens the company, and the operator is told.
+TEST_F(FrameTest, InterruptedSwapIsFinishedAtStartAndTold) {
+  for (const char* name : {"KELB3.FTX", "ACME.STX", "ACME.LTX", "ACME.EMR", "ACME.DAT"})
+    Touch(name);
+  std::ofstream("KELB3.FIL") << "ACME\r\n";
+  const std::string staged = common::StagedName(Directory() + "ACME.DAT");
+  Touch(std::filesystem::path(staged).filename().string(), "reworked");
+  std::string error;
+  common::ReplaceHooks killed;
+  killed.stop_after_steps = 1;  // the old data file moved aside, the new one not yet in place
+  ASSERT_FALSE(
+      common::ReplaceFileSet(Directory(), {{Directory() + "ACME.DAT", staged}}, error, killed));
+  platform::UseTestBackend().AddKeys(
+      Keys({"x", platform::kKeyEnter, platform::kKeyEnter, platform::kKeyEnter, platform::kKeyDown,
+            platform::kKeyEnter}));
+  EXPECT_EQ(0, RunEditModule());
+  EXPECT_EQ(0u, backend().keys_left());
+  EXPECT_EQ("reworked", Contents("ACME.DAT"));
+  for (const std::filesystem::directory_entry& entry :
+       std::filesystem::directory_iterator(Directory())) {
+    EXPECT_NE('.', entry.path().filename().string()[0]) << entry.path();
+  }
 }
 
 }  // namespace
