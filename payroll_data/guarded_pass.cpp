@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 #include <vector>
 
 #include "common/colors.h"
@@ -41,6 +45,10 @@ std::string DataPath(std::string_view work_file) {
 
 std::string CopyPath(std::string_view work_file) {
   return platform::ResolveName(MarkerFileName(work_file, kSafetyCopyExtension));
+}
+
+std::string NewPath(std::string_view work_file) {
+  return platform::ResolveName(MarkerFileName(work_file, kNewDataExtension));
 }
 
 bool Exists(const std::string& path) {
@@ -138,9 +146,110 @@ void GuardedPass::Finish(store::DataFile& data) {
   held_.reset();
 }
 
+// Records read and written at a time by RewriteEmployeeData: under a
+// megabyte.
+constexpr std::size_t kRewriteChunkRecords = 1024;
+
+int RewriteEmployeeData(std::string_view work_file, PassKind kind, std::string_view working_date,
+                        const RecordChange& change) {
+  const platform::TerminatingSignalsHeld held;
+  const std::string data_path = DataPath(work_file);
+  const std::string copy_path = CopyPath(work_file);
+  const std::string new_path = NewPath(work_file);
+
+  // The store's free list says which records are free; a record off it with
+  // a status other than 0 is deleted too (as ScanEmployees reads them).
+  std::vector<bool> is_free;
+  {
+    store::DataFile data;
+    store::OpenFileReadOnly(data, EmployeeDataName(work_file), kEmployeeRecordLength);
+    if (!store::StoreOk) Stop(data_path);
+    is_free.resize(static_cast<std::size_t>(store::FileRecCount(data)));
+    for (std::size_t n = 1; n < is_free.size(); ++n) {
+      is_free[n] = store::IsFreeRecord(data, static_cast<std::int32_t>(n));
+    }
+    store::CloseFile(data);
+  }
+
+  std::vector<std::string> pass_lines = {PassCommandName(kind), std::string(working_date)};
+  if (std::optional<std::string> before =
+          ReadMarkerLine(work_file, MarkerExtension(kind), std::string::npos)) {
+    pass_lines.push_back(*before);
+  }
+  // Leftovers of an earlier pass are stale once the recovery has run.
+  errno = 0;
+  if (::unlink(copy_path.c_str()) != 0 && errno != ENOENT) Stop(copy_path);
+  if (::unlink(new_path.c_str()) != 0 && errno != ENOENT) Stop(new_path);
+  WriteMarkerFile(work_file, kPassMarkerExtension, pass_lines);
+
+  // Before the rename nothing but the new file and the marker has changed.
+  const auto give_up = [&](const std::string& path) {
+    const int failure = errno;
+    ::unlink(new_path.c_str());
+    RemoveMarkerFile(work_file, kPassMarkerExtension);
+    errno = failure;
+    Stop(path);
+  };
+  int in_use = 0;
+  {
+    errno = 0;
+    std::ifstream in(data_path, std::ios::binary);
+    if (!in) give_up(data_path);
+    std::ofstream out(new_path, std::ios::binary | std::ios::trunc);
+    if (!out) give_up(new_path);
+    std::vector<char> chunk(kRewriteChunkRecords * kEmployeeRecordLength);
+    std::size_t record_number = 0;
+    while (in) {
+      in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+      const std::size_t got = static_cast<std::size_t>(in.gcount());
+      for (std::size_t at = 0; at + kEmployeeRecordLength <= got;
+           at += kEmployeeRecordLength, ++record_number) {
+        if (record_number == 0 || record_number >= is_free.size() || is_free[record_number]) {
+          continue;
+        }
+        EmployeeRecord record;
+        std::memcpy(&record, chunk.data() + at, sizeof record);
+        if (record.Status != 0) continue;
+        change(record);
+        std::memcpy(chunk.data() + at, &record, sizeof record);
+        ++in_use;
+      }
+      // A torn last record is copied as it stands, as the store leaves it.
+      if (got % kEmployeeRecordLength != 0) ++record_number;
+      out.write(chunk.data(), static_cast<std::streamsize>(got));
+    }
+    if (in.bad()) give_up(data_path);
+    out.close();
+    if (!out) give_up(new_path);
+  }
+  std::error_code error;
+  std::filesystem::permissions(new_path, std::filesystem::status(data_path, error).permissions(),
+                               error);
+  if (!platform::SyncFile(new_path)) give_up(new_path);
+
+  // The old file becomes the safety copy and the new one takes its name.
+  if (::rename(data_path.c_str(), copy_path.c_str()) != 0) give_up(data_path);
+  if (::rename(new_path.c_str(), data_path.c_str()) != 0) {
+    const int failure = errno;
+    PutCopyBack(copy_path, data_path);
+    errno = failure;
+    give_up(data_path);
+  }
+  if (!platform::SyncDirectoryOf(data_path)) Stop(data_path);
+  WriteMarkerFile(work_file, MarkerExtension(kind), {std::string(working_date)});
+  // The pass marker goes first: a copy without it is known to be stale.
+  RemoveMarkerFile(work_file, kPassMarkerExtension);
+  ::unlink(copy_path.c_str());
+  return in_use;
+}
+
 bool RecoverInterruptedPass(std::string_view work_file) {
   const std::string data_path = DataPath(work_file);
   const std::string copy_path = CopyPath(work_file);
+  // A new data file is never in use before it has taken the data file's
+  // name, so one left behind is stale whatever else is there.
+  const std::string new_path = NewPath(work_file);
+  if (Exists(new_path)) ::unlink(new_path.c_str());
   const std::optional<std::vector<std::string>> pass_lines =
       ReadMarkerLines(work_file, kPassMarkerExtension);
   if (!pass_lines) {

@@ -9,11 +9,13 @@
 #ifndef PAYROLL_DATA_GUARDED_PASS_H_
 #define PAYROLL_DATA_GUARDED_PASS_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/store/store.h"
+#include "payroll_data/records.h"
 #include "platform/os.h"
 
 namespace payroll {
@@ -27,6 +29,8 @@ namespace payroll {
 // It exists only while the safety copy W + ".PSD" is complete and synced.
 inline constexpr char kPassMarkerExtension[] = "PST";
 inline constexpr char kSafetyCopyExtension[] = "PSD";
+// W + ".PSN": the new data file RewriteEmployeeData writes beside the old.
+inline constexpr char kNewDataExtension[] = "PSN";
 
 enum class PassKind { kPrepare, kPosting };
 
@@ -58,10 +62,31 @@ class GuardedPass {
   std::optional<platform::TerminatingSignalsHeld> held_;
 };
 
+// The record change of a rewriting pass: called once for each employee
+// record in use, in record-number order; it may change the record.
+using RecordChange = std::function<void(EmployeeRecord& record)>;
+
+// A pass that rewrites the whole data file W.DAT all or nothing with half
+// the I/O of GuardedPass: holds SIGHUP, SIGTERM and SIGINT until it ends,
+// writes the pass marker, writes the new data file W + ".PSN" beside the
+// old one in large writes (every byte as it was, but each record in use
+// through `change`) and syncs it; then moves the old file aside as the
+// safety copy W + ".PSD", renames the new one into its place and syncs the
+// folder; then writes the working date to the command's marker and removes
+// the pass marker and the copy. Until the rename the old file is untouched,
+// and RecoverInterruptedPass puts back a pass killed anywhere in between.
+// Returns the number of records in use. REQUIRES: the data file is not
+// open, and the company's exclusive lock is held. Failures put everything
+// back and stop the module with the run-time error report.
+int RewriteEmployeeData(std::string_view work_file, PassKind kind, std::string_view working_date,
+                        const RecordChange& change);
+
 // When the pass marker of `work_file` is there, the last Prepare or Add &
 // post was interrupted: tells the operator so in a box, puts the safety copy
-// back as the data file, puts the command's marker back as it was, removes
-// the pass marker and, after a key, restores the screen. True when it did.
+// back as the data file (or, when there is none, keeps the data file, which
+// a rewriting pass has not touched yet), removes a new data file W.PSN,
+// puts the command's marker back as it was, removes the pass marker and,
+// after a key, restores the screen. True when it did.
 // A safety copy left without a pass marker (a pass that finished all but
 // removing it) is removed. REQUIRES: no company file of `work_file` is open,
 // and the company's exclusive lock is held (GuardCompanyOnScreen does both),

@@ -111,6 +111,53 @@ TEST_F(GuardedPassTest, AFinishedPassLeavesOnlyItsResultAndTheMarker) {
   EXPECT_FALSE(RecoverInterruptedPass(work_file_)) << "nothing to put back";
 }
 
+// Prepare's pass writes the new data file beside the old one and renames it
+// in: the same bytes as rewriting each record in place (a deleted record
+// passed over), the old file untouched until the rename, and a pass killed
+// while it writes put back whole.
+TEST_F(GuardedPassTest, ARewritingPassEqualsRewritingInPlaceAndIsPutBackWhenKilled) {
+  {
+    payroll::EmployeeFiles files;
+    ASSERT_TRUE(payroll::OpenEmployeeFiles(files, work_file_));
+    store::DeleteRec(files.data, 3);
+    payroll::CloseEmployeeFiles(files);
+  }
+  before_ = *Bytes(File("DAT"));
+  WriteBytes(File("ADD"), "04/01/91\r\n");
+  const std::string posted = PostedBytes();
+  ASSERT_NE(posted, before_);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int count = 0;
+    payroll::RewriteEmployeeData(work_file_, PassKind::kPosting, kDate,
+                                 [&](payroll::EmployeeRecord& record) {
+                                   if (++count > 4) _exit(0);
+                                   PostRecord(record);
+                                 });
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(Holds(File("DAT"), before_)) << "the old file is untouched until the rename";
+  EXPECT_TRUE(fs::exists(File("PSN")) && fs::exists(File("PST")));
+  platform::UseTestBackend({platform::kKeyEnter});
+  EXPECT_TRUE(RecoverInterruptedPass(work_file_));
+  EXPECT_TRUE(Holds(File("DAT"), before_));
+  EXPECT_EQ("04/01/91\r\n", Bytes(File("ADD")));
+  for (const char* left : {"PSN", "PST", "PSD"}) EXPECT_FALSE(fs::exists(File(left))) << left;
+
+  EXPECT_EQ(
+      7, payroll::RewriteEmployeeData(work_file_, PassKind::kPosting, kDate,
+                                      [](payroll::EmployeeRecord& record) { PostRecord(record); }));
+  EXPECT_TRUE(Holds(File("DAT"), posted));
+  EXPECT_EQ("04/05/91\r\n", Bytes(File("ADD")));
+  EXPECT_EQ(4, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()))
+      << "only DAT, IXC, IXN and ADD";
+}
+
 // A pass killed halfway, for real: a child process posts half the
 // employees and ends without a word. Recovery puts back the data file byte
 // for byte and the old marker, says so, and a posting after it equals one

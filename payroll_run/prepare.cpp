@@ -164,15 +164,14 @@ std::optional<PrepareSummary> PreparePeriod(std::string_view work_file,
   }
   PrepareSummary summary;
   summary.level = ClearingLevel(work_file, working_date);
+  // The pass rewrites the data file whole, beside the old one.
+  payroll::CloseEmployeeFiles(files);
   // All or nothing: an interrupted preparation is put back as a whole when
   // the files are next opened, and the MPD file keeps the old date.
-  payroll::GuardedPass pass(work_file, payroll::PassKind::kPrepare, working_date, files.data);
-  payroll::ScanEmployees(files, [&](std::int32_t record_number, EmployeeRecord& record) {
-    ClearForLevel(record, summary.level);
-    store::PutRec(files.data, record_number, &record);
-    ++summary.employee_count;
-  });
-  pass.Finish(files.data);  // writes the MPD file
+  summary.employee_count = payroll::RewriteEmployeeData(work_file, payroll::PassKind::kPrepare,
+                                                        working_date, [&](EmployeeRecord& record) {
+                                                          ClearForLevel(record, summary.level);
+                                                        });  // writes the MPD file
   // A new period: no pay of it has been kept uncalculated yet.
   if (const int error = payroll::ClearUncalculated(work_file)) {
     platform::RuntimeError(error, std::string(work_file) + "." + payroll::kUncalculatedExtension);
@@ -180,7 +179,6 @@ std::optional<PrepareSummary> PreparePeriod(std::string_view work_file,
   platform::ShowCursor(false);
   // The level's message stays long enough to be read.
   if (LevelMessage(summary.level) != nullptr) platform::Delay(kMessageShownMs);
-  payroll::CloseEmployeeFiles(files);
   ClearRowFrom(kMessageColumn, kMessageRow);
   return summary;
 }

@@ -68,9 +68,9 @@ std::string PrepareSummaryLine(const PrepareSummary& summary);
 // The Prepare command: first puts back an interrupted Prepare or Add & post
 // (RecoverInterruptedPass); opens the employee files (on failure: error
 // tone, the "Employee files missing" line on row 25, a key, nothing changes
-// and nullopt); clears every record in use at the level found, all or
-// nothing (GuardedPass), writes the MPD file last, closes the files and
-// removes the level's message. Store failures are fatal.
+// and nullopt); closes them again and clears every record in use at the
+// level found, all or nothing (RewriteEmployeeData, which writes the MPD
+// file last), and removes the level's message. Store failures are fatal.
 std::optional<PrepareSummary> PreparePeriod(std::string_view work_file,
                                             std::string_view working_date);
 
