@@ -24,6 +24,7 @@
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_details.h"
 #include "platform/console.h"
+#include "platform/os.h"
 
 namespace kexport {
 namespace {
@@ -545,22 +546,23 @@ TEST_F(ExportTest, BatchForms) {
   EXPECT_FALSE(fs::exists("x"));
 }
 
-// Relative names on the command line are the typed-in folder's, wherever
-// the program works (KELB3_HOME moves it elsewhere).
+// Relative names on the command line are the typed-in folder's, also when
+// KELB3_HOME moves the program elsewhere (in a child process: the home
+// folder is entered once per program).
 TEST_F(ExportTest, BatchNamesAreTheTypedInFolders) {
   fs::create_directory("home");
-  fs::current_path("home");
-  std::ostringstream err;
-  EXPECT_EQ(0, RunBatch({"--sqlite", "ACME", "out/acme.sqlite"}, err, dir_.string())) << err.str();
-  EXPECT_EQ(0, RunBatch({"--csv", "ACME", (dir_ / "abs").string()}, err, dir_.string())) << err.str();
-  fs::current_path(dir_);
-  EXPECT_TRUE(fs::exists("out/acme.sqlite"));
-  EXPECT_TRUE(fs::exists("abs/period.csv"));
-  EXPECT_TRUE(fs::is_empty("home"));
-  EXPECT_EQ("/x/W", FromFolder("/x", "W"));
-  EXPECT_EQ("/y/W", FromFolder("/x", "/y/W"));
-  EXPECT_EQ("C:\\W", FromFolder("/x", "C:\\W"));
-  EXPECT_EQ("W", FromFolder("", "W"));
+  EXPECT_EXIT(
+      {
+        setenv("KELB3_HOME", (dir_ / "home").c_str(), 1);
+        std::ostringstream err;
+        const bool entered = platform::EnterHomeDirectory();
+        const bool ok = entered && RunBatch({"--sqlite", "ACME", "out/acme.sqlite"}, err) == 0 &&
+                        RunBatch({"--csv", "ACME", (dir_ / "abs").string()}, err) == 0 &&
+                        fs::exists(dir_ / "out/acme.sqlite") && fs::exists(dir_ / "abs/period.csv") &&
+                        fs::is_empty(dir_ / "home");
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Text a spreadsheet would run as a formula is written as text in the CSV

@@ -192,11 +192,39 @@ const std::string& ProgramDirectory() {
   return directory;
 }
 
+namespace {
+
+// The folder EnterHomeDirectory left, with a trailing "/"; empty while the
+// program is still in the folder it was started in.
+std::string& LeftDirectory() {
+  static std::string directory;
+  return directory;
+}
+
+}  // namespace
+
 bool EnterHomeDirectory() {
   const std::string home = HomeFromEnvironment();
   if (home.empty()) return true;
   ProgramDirectory();  // fixed before the current directory changes
-  return chdir(home.c_str()) == 0;
+  // Where the command was typed, for the names on its command line (none
+  // when the folder cannot be read: they are then taken as they are).
+  std::string current(4096, '\0');
+  const bool known = getcwd(current.data(), current.size()) != nullptr;
+  current.resize(known ? std::strlen(current.c_str()) : 0);
+  if (chdir(home.c_str()) != 0) return false;
+  if (!current.empty()) LeftDirectory() = current + (current.back() == '/' ? "" : "/");
+  return true;
+}
+
+std::string CommandLineName(std::string_view name) {
+  const std::string& left = LeftDirectory();
+  const bool has_drive = name.size() >= 2 && name[1] == ':' &&
+                         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  if (left.empty() || name.empty() || name == "-" || has_drive || IsSeparator(name.front())) {
+    return std::string(name);
+  }
+  return left + std::string(name);
 }
 
 std::string ResolveName(std::string_view system_name) {

@@ -34,6 +34,14 @@ const std::string& ExecutableDirectory();
 // KELB3_HOME is not set.
 bool EnterHomeDirectory();
 
+// A file name typed on the command line, as the operator meant it: relative
+// to the folder the command was typed in, even after EnterHomeDirectory has
+// entered KELB3_HOME. A relative name ("ACME", "pay\ACME", "out.csv") is put
+// under that folder; an absolute name, a name with a drive, "-" (standard
+// output) and every name while the program is still in its starting folder
+// are kept as given. The result goes through ResolveName as usual.
+std::string CommandLineName(std::string_view name);
+
 // Turns a system file name ("X:\DIR\ACME.EMR", "dir/acme.emr") into a path on
 // this machine: "\" and "/" separate directories, a drive names the root;
 // each component is matched exactly, then without regard to case, then (for

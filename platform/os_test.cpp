@@ -203,6 +203,28 @@ TEST(ProgramDirectory, FollowsKelb3Home) {
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+  // Names on the command line stay relative to the folder the command was
+  // typed in.
+  EXPECT_EXIT(
+      {
+        fs::create_directories(base / "typed");
+        fs::current_path(base / "typed");
+        const bool kept_before = CommandLineName("ACME") == "ACME";
+        setenv("KELB3_HOME", (base / "data").c_str(), 1);
+        const std::string typed = (base / "typed").string() + "/";
+        const bool ok = kept_before && EnterHomeDirectory() &&
+                        fs::current_path() == base / "data" &&
+                        CommandLineName("ACME") == typed + "ACME" &&
+                        CommandLineName("pay\\ACME.EMR") == typed + "pay\\ACME.EMR" &&
+                        CommandLineName("out/r.csv") == typed + "out/r.csv" &&
+                        CommandLineName("/srv/ACME") == "/srv/ACME" &&
+                        CommandLineName("\\PAY\\ACME") == "\\PAY\\ACME" &&
+                        CommandLineName("C:ACME") == "C:ACME" && CommandLineName("-") == "-";
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(base);
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(
       {
         setenv("KELB3_HOME", (base / "missing").c_str(), 1);

@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
       std::cerr << "KREPORT: " << error << " (KREPORT --help shows the usage)\n";
       return 1;
     }
+    // The names are the operator's, relative to where the command was typed.
+    request.work_file = platform::CommandLineName(request.work_file);
+    request.output = platform::CommandLineName(request.output);
     common::ReadWorkingDate();
     return reports::RunBatch(request, common::WorkingDate(),
                              platform::ProgramDirectory() + payroll::kFederalTableFile, std::cout,

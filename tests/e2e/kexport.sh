@@ -78,6 +78,12 @@ err=$(cd "$work" && "$work/KEXPORT" --csv DEMO batch 2>&1 >/dev/null)
 status=$?
 [[ $status == 1 && $(wc -l <<<"$err") == 1 ]] || e2e_fail "second batch run: status $status, ${err@Q}"
 (cd "$work" && "$work/KEXPORT" --sqlite DEMO batch/demo.sqlite) || e2e_fail "batch SQLite failed"
+# With KELB3_HOME set, names on the command line are still relative to
+# where the command was typed.
+mkdir -p "$work/typed"
+(cd "$work/typed" && KELB3_HOME="$work" "$work/KEXPORT" --sqlite ../DEMO here.sqlite) ||
+  e2e_fail "batch SQLite with KELB3_HOME failed"
+[[ -s $work/typed/here.sqlite && ! -e $work/here.sqlite ]] || e2e_fail "KELB3_HOME batch wrote in the wrong folder"
 
 # Through the control program: login, date, Utility/Export, and back.
 system=$(e2e_tempdir)

@@ -77,6 +77,13 @@ cd "$work" || e2e_fail "no scratch directory"
 [[ $(tail -1 w2.csv) == TOTAL,* ]] || e2e_fail "w2.csv totals row"
 "$work/KREPORT" --report stubs --format pdf DEMO stubs.pdf || e2e_fail "batch stubs failed"
 [[ $(head -c 5 stubs.pdf) == %PDF- ]] || e2e_fail "stubs.pdf is not a PDF"
+# With KELB3_HOME set, names on the command line are still relative to
+# where the command was typed; the working date comes from KELB3_HOME.
+mkdir -p "$work/typed"
+(cd "$work/typed" && KELB3_HOME="$work" "$work/KREPORT" --report register --format text ../DEMO here.txt) ||
+  e2e_fail "batch with KELB3_HOME failed"
+[[ -s $work/typed/here.txt && ! -e $work/here.txt ]] || e2e_fail "KELB3_HOME batch wrote in the wrong folder"
+[[ $(stat -c %a "$work/typed/here.txt") == 600 ]] || e2e_fail "report file not private"
 if "$work/KREPORT" --report cost --format csv DEMO DEMO.DAT 2>err.txt; then
   e2e_fail "batch wrote over the data file"
 fi
