@@ -25,6 +25,7 @@
 #include "payroll_data/employee_details.h"
 #include "payroll_data/index_rebuild.h"
 #include "platform/console.h"
+#include "platform/os.h"
 
 namespace kexport {
 namespace {
@@ -548,24 +549,30 @@ TEST_F(ExportTest, BatchForms) {
   EXPECT_FALSE(fs::exists("x"));
 }
 
-// Relative names on the command line are the typed-in folder's, wherever
-// the program works (KELB3_HOME moves it elsewhere).
+// Relative names on the command line are the typed-in folder's, also when
+// KELB3_HOME moves the program elsewhere (in a child process: the home
+// folder is entered once per program).
 TEST_F(ExportTest, BatchNamesAreTheTypedInFolders) {
-  // The program works in the system's folder (here dir_, which holds ACME);
-  // the command was typed in "typed": a relative output lands there, an
-  // absolute one where it says, and the company is the system's.
-  fs::create_directory("typed");
-  const std::string typed = (dir_ / "typed").string();
-  std::ostringstream err;
-  EXPECT_EQ(0, RunBatch({"--sqlite", "ACME", "out/acme.sqlite"}, err, typed)) << err.str();
-  EXPECT_EQ(0, RunBatch({"--csv", "ACME", (dir_ / "abs").string()}, err, typed)) << err.str();
-  EXPECT_TRUE(fs::exists("typed/out/acme.sqlite"));
-  EXPECT_TRUE(fs::exists("abs/period.csv"));
-  EXPECT_FALSE(fs::exists("out"));
-  EXPECT_EQ("/x/W", FromFolder("/x", "W"));
-  EXPECT_EQ("/y/W", FromFolder("/x", "/y/W"));
-  EXPECT_EQ("C:\\W", FromFolder("/x", "C:\\W"));
-  EXPECT_EQ("W", FromFolder("", "W"));
+  // The company is the system's (KELB3_HOME's), the outputs the typed-in
+  // folder's.
+  fs::create_directory("home");
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir_)) {
+    if (entry.path().filename().string().starts_with("ACME.")) {
+      fs::copy_file(entry.path(), dir_ / "home" / entry.path().filename());
+    }
+  }
+  EXPECT_EXIT(
+      {
+        setenv("KELB3_HOME", (dir_ / "home").c_str(), 1);
+        std::ostringstream err;
+        const bool entered = platform::EnterHomeDirectory();
+        const bool ok = entered && RunBatch({"--sqlite", "ACME", "out/acme.sqlite"}, err) == 0 &&
+                        RunBatch({"--csv", "ACME", (dir_ / "abs").string()}, err) == 0 &&
+                        fs::exists(dir_ / "out/acme.sqlite") && fs::exists(dir_ / "abs/period.csv") &&
+                        !fs::exists(dir_ / "home/out") && !fs::exists(dir_ / "home/abs");
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // Text a spreadsheet would run as a formula is written as text in the CSV

@@ -166,13 +166,7 @@ std::string DestinationProblem(bool csv, const std::string& destination) {
   return std::string();
 }
 
-std::string FromFolder(const std::string& folder, const std::string& name) {
-  const bool drive = name.size() >= 2 && name[1] == ':';
-  if (folder.empty() || name.empty() || name.front() == '/' || name.front() == '\\' || drive) return name;
-  return folder + (folder.back() == '/' ? "" : "/") + name;
-}
-
-int RunBatch(const std::vector<std::string>& args, std::ostream& err, const std::string& typed_in) {
+int RunBatch(const std::vector<std::string>& args, std::ostream& err) {
   if (args.size() != 3 || (args[0] != "--csv" && args[0] != "--sqlite") || args[1].empty() ||
       args[2].empty()) {
     err << kUsageLine << '\n';
@@ -183,7 +177,7 @@ int RunBatch(const std::vector<std::string>& args, std::ostream& err, const std:
   // command was typed; the company, like every company, is one of the
   // system's folder.
   const std::string& work_file = args[1];
-  const std::string destination = FromFolder(typed_in, args[2]);
+  const std::string destination = platform::CommandLineName(args[2]);
   const std::string problem = DestinationProblem(csv, args[2]);
   if (!problem.empty()) {
     err << "KEXPORT: " << problem << "; nothing written\n";

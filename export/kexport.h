@@ -26,21 +26,17 @@ bool IsBatchCommand(int argc, const char* const* argv);
 
 // `KEXPORT --csv W DIR` and `KEXPORT --sqlite W FILE`: W is a work-file name
 // as the programs take it, DIR and FILE paths on this machine, each relative
-// to `typed_in` (the folder the command was typed in; "" for the current
-// directory). FILE must end in .sqlite or .db, and no output may take a name
-// the system uses. Never replaces an existing file (no one can be asked).
-// Returns the exit status: 0 done; 1 failed, 2 a wrong command line, each
-// with one line on `err`.
-int RunBatch(const std::vector<std::string>& args, std::ostream& err,
-             const std::string& typed_in = std::string());
+// to the folder the command was typed in (platform::CommandLineName). FILE
+// must end in .sqlite or .db, and no output may take a name the system
+// uses. Never replaces an existing file (no one can be asked). Returns the
+// exit status: 0 done; 1 failed, 2 a wrong command line, each with one line
+// on `err`.
+int RunBatch(const std::vector<std::string>& args, std::ostream& err);
 
 // Why an export may not write to `destination` (a folder for CSV, a file
 // for SQLite), or "" when it may (common::OutputNameProblem for each file).
 std::string DestinationProblem(bool csv, const std::string& destination);
 
-// A command-line name made absolute against `folder` when it is relative
-// (no leading separator, no drive); unchanged when `folder` is "".
-std::string FromFolder(const std::string& folder, const std::string& name);
 
 // Reads company W with the federal table from the program directory.
 bool ReadCompanyForExport(const std::string& work_file, CompanyData& data, std::string& error);

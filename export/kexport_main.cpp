@@ -1,7 +1,6 @@
 // KEXPORT, the export module. KELB3 starts it with the launch code as its one
 // parameter; `KEXPORT --csv W DIR` and `KEXPORT --sqlite W FILE` run without
 // a screen for scheduled jobs. Started any other way it says so and ends.
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -16,9 +15,6 @@
 #include "platform/os.h"
 
 int main(int argc, char** argv) {
-  // Command-line names are the typed-in folder's, even under KELB3_HOME.
-  std::error_code ec;
-  const std::string typed_in = std::filesystem::current_path(ec).string();
   if (!platform::EnterHomeDirectory()) {
     std::cerr << "KEXPORT: cannot enter the folder KELB3_HOME names.\n";
     return 1;
@@ -35,7 +31,7 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    return kexport::RunBatch(std::vector<std::string>(argv + 1, argv + argc), std::cerr, typed_in);
+    return kexport::RunBatch(std::vector<std::string>(argv + 1, argv + argc), std::cerr);
   }
   if (!common::IsLaunchCode(argc, argv)) {
     std::cout << common::kLaunchRefusalLine << '\n';
