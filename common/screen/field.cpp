@@ -254,6 +254,13 @@ Part PartOf(const Layout& layout, int slot) {
   return slot < layout.point ? Part{0, layout.point} : Part{layout.point, SlotCount(layout)};
 }
 
+bool IsFixedJustBefore(const Layout& layout, int slot, char ch) {
+  const int offset = layout.slot_offsets[static_cast<std::size_t>(slot)];
+  if (offset == 0) return false;
+  const char before = layout.field[static_cast<std::size_t>(offset - 1)];
+  return before == ch && !IsInputChar(before);
+}
+
 int PositionColumn(int column, const Layout& layout, int pos) {
   const int field_column = column + static_cast<int>(layout.prompt.size());
   if (SlotCount(layout) == 0) return field_column;
@@ -338,6 +345,13 @@ EditResult EditBuffer(char mode, int column, int row, const Layout& layout, Kind
         continue;
       }
       const int slot = SlotAt(layout, target);
+      // The fixed character the cursor has just stepped over ("/" of
+      // "&&/&&/&&"), typed all the same: taken as typed over, so a date
+      // can be typed with or without its slashes.
+      if (kind == Kind::kText && slot >= 0 && !replace_pending &&
+          IsFixedJustBefore(layout, slot, static_cast<char>(ch))) {
+        continue;
+      }
       // No input position here (the point, or past the end): the number
       // would be too wide for its mask.
       if (slot < 0 ||

@@ -86,8 +86,10 @@ TEST(EditField, MaskCharactersCheckAndCaseTypedCharacters) {
       {"<<<", "AbC", "abc", 0},
       {"&&&", "1a2", "12 ", 1},
       {"~~~~", "fG1", "f1  ", 1},
-      {">>>>>", "12", "12   ", 0},      // blank padding to the input positions
-      {"&&/&&/&&", "061593", "061593", 0},  // fixed characters are not part of the value
+      {">>>>>", "12", "12   ", 0},            // blank padding to the input positions
+      {"&&/&&/&&", "061593", "061593", 0},    // fixed characters are not part of the value
+      {"&&/&&/&&", "06/15/93", "061593", 0},  // typing one just passed steps over it
+      {"&&/&&/&&", "0/615", "0615  ", 1},     // but not before it is reached
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mask);
