@@ -193,6 +193,15 @@ const std::string& ProgramDirectory() {
   return directory;
 }
 
+bool EnterSystemDirectory() {
+  const std::string& directory = ProgramDirectory();
+  if (directory.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  return chdir(directory.c_str()) == 0;
+}
+
 bool EnterHomeDirectory() {
   const std::string home = HomeFromEnvironment();
   if (home.empty()) return true;
