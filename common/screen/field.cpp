@@ -352,8 +352,12 @@ EditResult EditBuffer(char mode, int column, int row, const Layout& layout, Kind
           IsFixedJustBefore(layout, slot, static_cast<char>(ch))) {
         continue;
       }
-      // No input position here (the point, or past the end): the number
-      // would be too wide for its mask.
+      // No input position here (the point, or past the end): in a number,
+      // one too wide for its mask, refused with the error tone.
+      if (slot < 0 && kind != Kind::kText) {
+        platform::ErrorTone();
+        continue;
+      }
       if (slot < 0 ||
           !AcceptCharacter(layout.slot_masks[static_cast<std::size_t>(slot)], kind, ch) ||
           (fixed_point && !std::isdigit(ch) && slot >= layout.point)) {
@@ -367,9 +371,14 @@ EditResult EditBuffer(char mode, int column, int row, const Layout& layout, Kind
       const std::size_t at = static_cast<std::size_t>(slot);
       if (InsertFlag()) {
         const Part part = PartOf(layout, slot);
-        // A full part: inserting would push a character out.
+        // A full part: inserting would push a character out (a number
+        // would grow too wide: the error tone).
         if (buffer[static_cast<std::size_t>(part.last - 1)] != ' ') {
-          platform::Bell();
+          if (kind == Kind::kText) {
+            platform::Bell();
+          } else {
+            platform::ErrorTone();
+          }
           continue;
         }
         buffer.erase(static_cast<std::size_t>(part.last - 1), 1);

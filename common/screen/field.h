@@ -29,8 +29,9 @@ namespace screen {
 // it, digits (and a "-" in the whole part) go only into "#" positions,
 // typing "." moves to the decimals, and the cursor stops on the point at the
 // end of the whole part. A digit that has no position left there, or past
-// the last decimal, is refused with the bell: a number too wide for its
-// mask is never typed. A real field without a point, and an integer field,
+// the last decimal, is refused with the error tone: a number too wide for
+// its mask is never typed (so in every number field, inserting into a full
+// one). A real field without a point, and an integer field,
 // take the number as one string over its positions.
 //
 // Modes:
