@@ -43,37 +43,8 @@ if ! { cmake -S . -B build -G Ninja &&
 fi
 bin="$PWD/build/bin"
 
-mkdir -p run
+tools/prepare_demo.sh "$bin" run
 cd run
-shopt -s nullglob
-company=(DEMO.EMR DEMO.DAT DEMO.IXC DEMO.IXN DEMO.STX DEMO.LTX KELB3.FTX)
-missing=()
-for file in "${company[@]}"; do
-  [ -e "$file" ] || missing+=("$file")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  left=(DEMO.*)
-  [ -e KELB3.FTX ] && left+=(KELB3.FTX)
-  if [ ${#left[@]} -gt 0 ]; then
-    aside="incomplete-demo-$(date +%Y%m%d-%H%M%S)"
-    echo "run.sh: the demo company lacks ${missing[*]}; moving what is left to run/$aside"
-    mkdir -p "$aside"
-    mv -- "${left[@]}" "$aside"/
-  fi
-  echo "run.sh: making the demo company DEMO in run/..."
-  "$bin/make_demo" . DEMO >/dev/null
-fi
-[ -e KELB3.PWD ] || "$bin/make_demo_passwords" .
-[ -e KELB3.FIL ] || printf 'DEMO\r\n' >KELB3.FIL
-
-# Every program that was built, beside KELB3. A copy renamed into place
-# replaces a program even while an older copy of it is running.
-for program in KELB3 KELBWORK KELBEDIT COLORSET KREPORT KBACKUP KEXPORT; do
-  if [ -x "$bin/$program" ]; then
-    cp -f "$bin/$program" ".$program.new"
-    mv -f ".$program.new" "$program"
-  fi
-done
 
 rm -f "$log"
 trap - EXIT

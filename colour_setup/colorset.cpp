@@ -5,6 +5,7 @@
 
 #include "common/replace_file.h"
 #include "common/screen/text.h"
+#include "common/screen/window.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -75,6 +76,26 @@ void LeaveScreen(const SavedCursor& cursor) {
   platform::SetCursor(cursor.column, cursor.row);
   platform::ShowCursor(cursor.visible);
   platform::Present();
+}
+
+void SaveFailedBox(int error) {
+  const std::uint8_t attr = screen::TextAttr();
+  std::string reason = platform::ErrorText(error);
+  if (reason.empty()) reason = "error " + std::to_string(error);
+  const std::string lines[] = {
+      std::string("Cannot save ") + kColorFileName + ": " + reason + ".",
+      "The colours were not changed.",
+      "Press any key.",
+  };
+  screen::OpenWindow(10, 9, 70, 15, true, true, true, attr, attr, attr, "");
+  int row = 10;
+  for (const std::string& line : lines) {
+    screen::WriteAt(12, row, std::string_view(line).substr(0, 57), attr);
+    row += 2;
+  }
+  platform::ErrorTone();
+  screen::WaitForAnyKey();
+  screen::EraseTopWindow();
 }
 
 void AfterMenuColourChange(ColorSetup& setup, int key) {
@@ -268,12 +289,18 @@ Outcome RunColorSetup() {
   bool save = false;
   while (MenuPass(setup, save)) {
   }
+  Outcome outcome = save ? Outcome::kSaved : Outcome::kQuit;
   if (save) {
     const int error = SaveColorFile(ColorFilePath(), setup);
-    if (error != 0) platform::RuntimeError(error, kColorFileName);
+    // As the other programs do with a file they cannot use: say so and go
+    // on with what there is. The old file, if any, is whole.
+    if (error != 0) {
+      SaveFailedBox(error);
+      outcome = Outcome::kSaveFailed;
+    }
   }
   LeaveScreen(cursor);
-  return save ? Outcome::kSaved : Outcome::kQuit;
+  return outcome;
 }
 
 }  // namespace colour_setup

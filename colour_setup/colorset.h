@@ -94,13 +94,15 @@ std::uint8_t PickColor(ColorSetup& setup);
 // chosen (`save` tells which).
 bool MenuPass(ColorSetup& setup, bool& save);
 
-enum class Outcome { kRefused, kQuit, kSaved };
+enum class Outcome { kRefused, kQuit, kSaved, kSaveFailed };
 
 // The whole program on the installed console, reading and writing
 // COLORS.INF in the current directory. On a display without colours it
 // draws nothing and returns kRefused (the caller prints the refusal once
-// the terminal is given back). A failure to write the file is the run-time
-// error report.
+// the terminal is given back). A file that cannot be read (a folder) gives
+// the built-in colours, as in the other programs; a failure to write it is
+// said in a box (a key ends it), the old file left whole: kSaveFailed.
+// Temporary files of an earlier save that was killed are removed first.
 Outcome RunColorSetup();
 
 }  // namespace colour_setup

@@ -9,8 +9,9 @@
 #include "platform/os.h"
 
 int main() {
-  if (!platform::EnterHomeDirectory()) {
-    std::cerr << "COLORSET: cannot enter the folder KELB3_HOME names.\n";
+  if (!platform::EnterSystemDirectory()) {
+    std::cerr << "COLORSET: cannot enter the folder of the system's files (KELB3_HOME, else the "
+                 "programs' folder).\n";
     return 1;
   }
   std::unique_ptr<platform::Backend> terminal = platform::MakeTerminalBackend();

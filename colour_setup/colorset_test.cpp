@@ -1,5 +1,6 @@
 #include "colour_setup/colorset.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -8,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
-
-#include <gtest/gtest.h>
+#include <vector>
 
 #include "common/screen/test_keys.h"
 #include "common/screen/window.h"
@@ -153,25 +154,66 @@ TEST_F(ColorSetupTest, MonochromeDisplayIsRefusedUntouched) {
 }
 
 // Runs "Save & quit" where a file size limit makes the new file's write fail
-// part way; for a death test's child.
+// part way; for a death test's child, which ends with 0 when the failure was
+// said in its box and the program came to its normal end.
 void SaveUnderAFileSizeLimit() {
   ::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{};
   limit.rlim_cur = 1;
   limit.rlim_max = 1;
   ::setrlimit(RLIMIT_FSIZE, &limit);
-  platform::UseTestBackend(Keys({"D", "S"}));
-  RunColorSetup();
-  ::_exit(0);
+  platform::TestBackend& backend = platform::UseTestBackend(Keys({"D", "S", " "}));
+  const Outcome outcome = RunColorSetup();
+  ::_exit(outcome == Outcome::kSaveFailed && backend.keys_left() == 0 &&
+                  backend.SoundCount(platform::SoundKind::kTone) == 1
+              ? 0
+              : 1);
 }
 
-TEST_F(ColorSetupTest, AFailedWriteIsARuntimeErrorAndKeepsTheOldFile) {
+TEST_F(ColorSetupTest, AFailedWriteIsSaidAndKeepsTheOldFile) {
   WriteFile("1\r\n2\r\n");
-  EXPECT_EXIT(
-      SaveUnderAFileSizeLimit(),
-      testing::ExitedWithCode(101), "");
+  EXPECT_EXIT(SaveUnderAFileSizeLimit(), testing::ExitedWithCode(0), "");
   EXPECT_EQ("1\r\n2\r\n", FileContents());
   EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+}
+
+TEST_F(ColorSetupTest, AFolderNamedLikeTheFileGivesTheBuiltInColoursAndASaidFailure) {
+  fs::create_directory(kColorFileName);
+  struct Recording : platform::TestBackend {
+    using TestBackend::TestBackend;
+    platform::Key ReadKey(const platform::Screen& screen) override {
+      screens.push_back(screen);
+      return TestBackend::ReadKey(screen);
+    }
+    std::vector<platform::Screen> screens;
+  };
+  auto owned = std::make_unique<Recording>(Keys({"D", "S", " "}));
+  Recording& backend = *owned;
+  platform::InstallBackend(std::move(owned));
+  EXPECT_EQ(Outcome::kSaveFailed, RunColorSetup());
+  EXPECT_EQ(0u, backend.keys_left());
+  ASSERT_FALSE(backend.screens.empty());
+  std::string box;
+  for (int row = 1; row <= platform::kRows; ++row) box += backend.screens.back().RowText(row);
+  EXPECT_NE(std::string::npos, box.find("Cannot save COLORS.INF: "));
+  EXPECT_NE(std::string::npos, box.find("The colours were not changed."));
+  EXPECT_TRUE(fs::is_directory(kColorFileName));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  // The first screen is the one without any file: the built-in colours.
+  const platform::Screen with_folder = backend.screens.front();
+  fs::remove(kColorFileName);
+  auto plain = std::make_unique<Recording>(Keys({"D", "Q"}));
+  Recording& without = *plain;
+  platform::InstallBackend(std::move(plain));
+  EXPECT_EQ(Outcome::kQuit, RunColorSetup());
+  ASSERT_FALSE(without.screens.empty());
+  int differing = 0;
+  for (int row = 1; row <= platform::kRows; ++row) {
+    for (int column = 1; column <= platform::kColumns; ++column) {
+      differing += with_folder.At(column, row) == without.screens.front().At(column, row) ? 0 : 1;
+    }
+  }
+  EXPECT_EQ(0, differing);
 }
 
 TEST_F(ColorSetupTest, AnInvalidLineIsARuntimeError) {

@@ -119,6 +119,7 @@ TEST_F(ConfirmDateTest, AnswersAndTypedDates) {
       {"lower-case answers", "03/04/95", "y", "03/04/95", 0},
       {"other keys are ignored", "03/04/95", "x\rqY", "03/04/95", 0},
       {"new date", nullptr, "n061593\rY", "06/15/93", 0},
+      {"new date typed with its slashes", nullptr, "n06/15/93\rY", "06/15/93", 0},
       {"leap day of 1996", "03/04/95", "N022996\rY", "02/29/96", 0},
       {"no leap day in 1900", "03/04/95", "N022900\rY", "03/04/95", 1},
       {"month 13", "03/04/95", "N130193\rY", "03/04/95", 1},

@@ -48,9 +48,10 @@ int SetMasterPasswordCommand() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!platform::EnterHomeDirectory()) {
-    std::cerr << "KELB3: cannot enter the folder KELB3_HOME names: " << std::strerror(errno)
-              << "\n";
+  if (!platform::EnterSystemDirectory()) {
+    std::cerr << "KELB3: cannot enter the folder of the system's files (KELB3_HOME, else the "
+                 "programs' folder): "
+              << std::strerror(errno) << "\n";
     return 1;
   }
   if (argc == 2 && std::strcmp(argv[1], "--set-master-password") == 0) {

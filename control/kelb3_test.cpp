@@ -23,7 +23,7 @@ using platform::kKeyLeft;
 constexpr char kRecordingModule[] =
     "#!/bin/sh\n"
     "{ echo \"$#\"; echo \"$1\"; echo \"${KELB3_HOME-unset}\"; pwd; } >\"$0.ran\"\n"
-    "exit 3\n";
+    "exit 0\n";
 
 class Kelb3Test : public testing::ControlFixture {
  protected:
@@ -52,11 +52,47 @@ TEST_F(Kelb3Test, ModuleGetsTheLaunchCodeAloneAndTheSystemFolder) {
   StartModule(LaunchPlace{program_.module_directory, program_.system_directory, 32767},
               *ModuleCommandForKey(kRestoreKey));
   // One argument; started in the current directory; told where the system's
-  // files are. Its exit status 3 brings no message.
+  // files are. A normal end brings no message.
   const std::string data = program_.system_directory;
   EXPECT_EQ("1\n4711B\n" + data + "\n" + data.substr(0, data.size() - 1) + "\n", Ran("KBACKUP"));
   EXPECT_TRUE(RowHas(1, 1, "Loading..........."));
   EXPECT_EQ(std::string::npos, Row(1).find("Error"));
+}
+
+TEST_F(Kelb3Test, AModuleThatEndsAbnormallyIsSaidInABox) {
+  struct Case {
+    const char* script;
+    const char* how;  // nullptr: a normal end, no box
+  };
+  const Case cases[] = {
+      {"#!/bin/sh\nkill -SEGV $$\n", "Segmentation fault"},
+      {"#!/bin/sh\nexit 3\n", "exit status 3"},
+      {"#!/bin/sh\nexit 0\n", nullptr},
+  };
+  common::WorkFileName() = "ACME";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    InstallModule("KELBEDIT", c.script);
+    platform::ClearScreen(7);
+    platform::TestBackend& backend = Play({});
+    const LaunchPlace place{program_.module_directory, program_.system_directory, 32767};
+    if (c.how == nullptr) {
+      StartModule(place, *ModuleCommandForKey(kEditKey));
+      EXPECT_EQ(0, backend.SoundCount(platform::SoundKind::kBell));
+      continue;
+    }
+    EXPECT_THROW(StartModule(place, *ModuleCommandForKey(kEditKey)), platform::KeysExhausted);
+    std::string box;
+    for (int row = 1; row <= platform::kRows; ++row) box += Row(row) + "\n";
+    EXPECT_NE(std::string::npos,
+              box.find("KELBEDIT ended abnormally (" + std::string(c.how) + ")."));
+    EXPECT_NE(std::string::npos, box.find("storetool checkcompany ACME"));
+    EXPECT_EQ(1, backend.SoundCount(platform::SoundKind::kBell));
+    while (screen::WindowCount() > 0) screen::EraseTopWindow();
+    Play({" "});
+    StartModule(place, *ModuleCommandForKey(kEditKey));  // the same again, a key ends the box
+    EXPECT_EQ(0, screen::WindowCount());
+  }
 }
 
 TEST_F(Kelb3Test, InterruptsDuringAModuleDoNotEndTheControlProgram) {

@@ -11,12 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "common/colors.h"
 #include "common/launch_code.h"
 #include "common/screen/text.h"
 #include "common/screen/window.h"
+#include "common/workfile.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -113,7 +116,9 @@ int FreeMemoryKb() {
 }
 
 int RunModule(const std::string& program_path, const std::string& argument,
-              const std::string& module_directory, const std::string& system_directory) {
+              const std::string& module_directory, const std::string& system_directory,
+              std::string* abnormal_end) {
+  if (abnormal_end != nullptr) abnormal_end->clear();
   // Everything the child needs is made before the fork: after it, only
   // calls that are safe in a child of a possibly threaded process.
   const std::vector<std::string> environment = ChildEnvironment(module_directory, system_directory);
@@ -161,8 +166,53 @@ int RunModule(const std::string& program_path, const std::string& argument,
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  // The module's own exit status is its business, not the launcher's.
-  return exec_error == 0 ? 0 : platform::PcErrorFromErrno(exec_error);
+  if (exec_error != 0) return platform::PcErrorFromErrno(exec_error);
+  if (abnormal_end != nullptr) *abnormal_end = AbnormalEnd(status);
+  return 0;
+}
+
+std::string AbnormalEnd(int wait_status) {
+  if (WIFSIGNALED(wait_status)) {
+    const char* name = strsignal(WTERMSIG(wait_status));
+    return name != nullptr ? name : "signal " + std::to_string(WTERMSIG(wait_status));
+  }
+  if (WIFEXITED(wait_status) && WEXITSTATUS(wait_status) != 0) {
+    return "exit status " + std::to_string(WEXITSTATUS(wait_status));
+  }
+  return std::string();
+}
+
+void AbnormalEndBox(const std::string& program, const std::string& how) {
+  const std::uint8_t help = common::Colors().Help();
+  screen::HideCursor();
+  platform::Bell();
+  const std::string work_file = common::WorkFileName().empty() ? "W" : common::WorkFileName();
+  const std::string lines[] = {
+      program + " ended abnormally (" + how + ").",
+      "",
+      "What it was writing may be incomplete. Before going",
+      "on, check the company's files (with the modules ended):",
+      "",
+      "   storetool checkcompany " + work_file,
+      "",
+      "Press any key to return to the menu.",
+  };
+  int width = 0;
+  for (const std::string& line : lines) width = std::max(width, static_cast<int>(line.size()));
+  width = std::min(width, platform::kColumns - 6);
+  const int left = (platform::kColumns - width) / 2 - 1;
+  const int top = 8;
+  const int count = static_cast<int>(std::size(lines));
+  screen::OpenWindow(left, top, left + width + 3, top + count + 1, true, true, true, help, help,
+                     help, "");
+  int row = top + 1;
+  for (const std::string& line : lines) {
+    screen::WriteAt(left + 2, row++,
+                    std::string_view(line).substr(0, static_cast<std::size_t>(width)), help);
+  }
+  screen::WaitForAnyKey();
+  screen::EraseTopWindow();
+  screen::ShowCursor();
 }
 
 void StartModule(const LaunchPlace& place, const ModuleCommand& command) {
@@ -179,13 +229,20 @@ void StartModule(const LaunchPlace& place, const ModuleCommand& command) {
   screen::WriteAt(1, 1, "Loading...........", common::Colors().Regular());
   platform::Present();
 
+  // The screen stays as it is, "Loading..." included, until the module
+  // draws its own.
   platform::Backend& backend = platform::TheBackend();
   backend.Suspend();
-  const int result =
-      RunModule(program_path, command.argument, place.module_directory, place.system_directory);
+  std::string abnormal_end;
+  const int result = RunModule(program_path, command.argument, place.module_directory,
+                               place.system_directory, &abnormal_end);
   backend.Resume();
 
-  if (result == 0) return;
+  if (result == 0) {
+    // A crash or a failure must not pass for a normal return to the menu.
+    if (!abnormal_end.empty()) AbnormalEndBox(command.program, abnormal_end);
+    return;
+  }
   TopLineMessage("Error number " + std::to_string(result) +
                  " Load failed., tap any key to continue");
 }

@@ -40,10 +40,11 @@ struct LaunchPlace {
 
 // Starts the module and waits for it. Shows the memory box when memory was
 // short at start-up, the "Cannot find the " line when the program file is
-// missing, "Loading..........." while it runs, and the "Error number " line
-// when it cannot be started; each message waits for a key. The module's exit
-// status is not looked at. The caller erases its menu and shows the cursor
-// before, and redraws its screen after.
+// missing, "Loading..........." until the module draws its own screen, the
+// "Error number " line when it cannot be started, and the abnormal-end box
+// when it ended by a signal or with a non-zero exit status; each message
+// waits for a key. The caller erases its menu and shows the cursor before,
+// and redraws its screen after.
 void StartModule(const LaunchPlace& place, const ModuleCommand& command);
 
 // Runs `program_path` with `argument` as its one argument, in the current
@@ -52,9 +53,21 @@ void StartModule(const LaunchPlace& place, const ModuleCommand& command);
 // system's folder differs from the programs' folder, or KELB3_HOME is set,
 // the child gets KELB3_HOME naming the system's folder, so it finds the same
 // files. Returns 0 when the program ran, otherwise the error number of its
-// start (2 not found, 5 access denied, ...).
+// start (2 not found, 5 access denied, ...). When it ran, `abnormal_end`
+// (if given) is set to AbnormalEnd of how it ended.
 int RunModule(const std::string& program_path, const std::string& argument,
-              const std::string& module_directory, const std::string& system_directory);
+              const std::string& module_directory, const std::string& system_directory,
+              std::string* abnormal_end = nullptr);
+
+// How a child that ended with `wait_status` (waitpid's) ended, when not
+// normally: the signal's name ("Segmentation fault") or "exit status N";
+// empty for a normal end with status 0.
+std::string AbnormalEnd(int wait_status);
+
+// The box that says a module ended abnormally ("KELBEDIT ended abnormally
+// (Segmentation fault).") and suggests storetool checkcompany on the work
+// file; waits for a key.
+void AbnormalEndBox(const std::string& program, const std::string& how);
 
 // The box shown instead of a module when memory is short.
 void MemoryBox(int free_memory_kb);

@@ -329,7 +329,8 @@ Form EmployeeForm(const payroll::EmployerRecord& employer) {
                ? 23
                : 0;
   };
-  FormField hire_date = Text(12, "Hire date (MM/DD/YY)", kHireDateOffset, 8, '#', 18);
+  FormField hire_date =
+      Field(12, "Hire date (MM/DD/YY)", kHireDateOffset, FieldKind::kDate, "&&/&&/&&", 18);
   hire_date.check = DateCheck(kHireDateOffset);
   identity.fields = {
       code,

@@ -137,14 +137,26 @@ TEST_F(EmployeeEditorTest, DeleteMarksTheEmployeeUnemployedAndKeepsIt) {
 }
 
 TEST_F(EmployeeEditorTest, AHireDateMustBeARealDate) {
-  // 02/30/92 is refused with box 18 (one key); the date typed again is kept.
-  Run(Keys({"a", "E1\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", "02/30/92\r", kKeyEnter, "02/29/92",
-            kF10, "q"}));
-  ASSERT_EQ(1u, Slots().size());
-  EXPECT_EQ(1, Backend().SoundCount(platform::SoundKind::kTone));
-  const payroll::EmployeeRecord record = Slots()[0];
-  const auto* bytes = reinterpret_cast<const char*>(&record);
-  EXPECT_EQ("02/29/92", std::string(bytes + kHireDateOffset + 1, 8));
+  // 02/30/92 is refused with box 18 (one key); the date typed again is kept,
+  // with or without its slashes, as "MM/DD/YY".
+  struct Case {
+    const char* refused;
+    const char* kept;
+  };
+  const Case cases[] = {{"02/30/92", "02/29/92"}, {"023092", "022992"}, {"02/30/92", "022992"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    for (const std::string& name : Entries()) std::filesystem::remove_all(dir_ / name);
+    Run(Keys({"a", "E1\r", "\r", "\r", "\r", "\r", "\r", "\r", "\r", c.refused, "\r", kKeyEnter,
+              c.kept, kF10, "q"}));
+    ASSERT_EQ(1u, Slots().size());
+    EXPECT_EQ(1, Backend().SoundCount(platform::SoundKind::kTone));
+    EXPECT_EQ(0, Backend().SoundCount(platform::SoundKind::kBell));
+    const payroll::EmployeeRecord record = Slots()[0];
+    const auto* bytes = reinterpret_cast<const char*>(&record);
+    EXPECT_EQ(8, bytes[kHireDateOffset]);
+    EXPECT_EQ("02/29/92", std::string(bytes + kHireDateOffset + 1, 8));
+  }
 }
 
 TEST_F(EmployeeEditorTest, RequiredAndLetterFieldsAreChecked) {

@@ -18,6 +18,7 @@ constexpr int kKeysHelpBox = 2;
 constexpr int kMissingEntriesBox = 27;
 constexpr int kKeyLineRow = 24;
 constexpr int kMessageRow = 25;
+constexpr int kDateWidth = 8;  // "MM/DD/YY"
 constexpr char kKeyLine[] = "F1 Keys  F2 Help  F3 Calculator  PgUp/PgDn Page  F10 Keep  Esc Discard";
 
 void StoreText(std::uint8_t* record, std::size_t offset, int width, const std::string& text) {
@@ -34,6 +35,8 @@ bool FieldIsBlank(const FormField& field, const std::uint8_t* record) {
   switch (field.kind) {
     case FieldKind::kText:
       return IsBlank(TextAt(record, field.offset, field.width));
+    case FieldKind::kDate:
+      return IsBlank(TextAt(record, field.offset, kDateWidth));
     case FieldKind::kReal:
       return RealAt(record, field.offset) == 0;
     case FieldKind::kInt:
@@ -56,6 +59,23 @@ int EditValue(char mode, const FormField& field, std::uint8_t* record) {
                         cursor, value, field.mask);
       // An untouched value keeps its bytes, filler included.
       if (value != before) StoreText(record, field.offset, field.width, value);
+      break;
+    }
+    case FieldKind::kDate: {
+      // The digits of "MM/DD/YY", whatever stands between them.
+      const std::string stored =
+          TextAt(record, field.offset, kDateWidth) + std::string(kDateWidth, ' ');
+      std::string value;
+      for (const std::size_t at : {0, 1, 3, 4, 6, 7}) value += stored[at];
+      const std::string before = value;
+      screen::EditField(mode, field.column, field.row, kMessageRow, regular, entered, last_key,
+                        cursor, value, field.mask);
+      if (value != before) {
+        const std::string date = IsBlank(value) ? std::string(kDateWidth, ' ')
+                                                : value.substr(0, 2) + "/" + value.substr(2, 2) +
+                                                      "/" + value.substr(4, 2);
+        StoreText(record, field.offset, kDateWidth, date);
+      }
       break;
     }
     case FieldKind::kReal: {

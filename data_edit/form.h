@@ -20,6 +20,10 @@ enum class FieldKind {
   kText,  // short string: a length byte and `width` characters
   kReal,  // 6-byte real
   kInt,   // little-endian 16-bit integer
+  // A date kept as the short string "MM/DD/YY" (a length byte and 8
+  // characters), edited as its six digits with the slashes fixed (mask
+  // positions "&&/&&/&&"): typed with or without the slashes.
+  kDate,
 };
 
 // A field's rule on its value, checked when the operator leaves it and

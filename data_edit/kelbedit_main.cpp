@@ -10,8 +10,9 @@
 #include "platform/os.h"
 
 int main(int argc, char** argv) {
-  if (!platform::EnterHomeDirectory()) {
-    std::cerr << "KELBEDIT: cannot enter the folder KELB3_HOME names.\n";
+  if (!platform::EnterSystemDirectory()) {
+    std::cerr << "KELBEDIT: cannot enter the folder of the system's files (KELB3_HOME, else the "
+                 "programs' folder).\n";
     return 1;
   }
   if (!common::IsLaunchCode(argc, argv)) {

@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
     std::cout << common::kLaunchRefusalLine << '\n';
     return 0;
   }
-  if (!platform::EnterHomeDirectory()) {
-    std::cerr << "KELBWORK: cannot enter the folder KELB3_HOME names.\n";
+  if (!platform::EnterSystemDirectory()) {
+    std::cerr << "KELBWORK: cannot enter the folder of the system's files (KELB3_HOME, else the "
+                 "programs' folder).\n";
     return 1;
   }
   std::unique_ptr<platform::Backend> terminal = platform::MakeTerminalBackend();

@@ -381,11 +381,12 @@ TEST_F(PayEntryTest, AValueNotAllowedBringsItsBoxAndTheFieldAgain) {
 
 TEST_F(PayEntryTest, DigitsTypedIntoTheHoursNeverTakeThePointsPlace) {
   // 40.000 hours at $10: Right, Right, 9 adds a whole digit (409 hours); on
-  // the point, and past four whole digits, a digit is refused with the tone.
+  // the point, and past four whole digits, a digit is refused with the
+  // error tone.
   struct Case {
     std::vector<platform::Key> keys;
     double hours;
-    int bells;
+    int tones;
   };
   const Case cases[] = {
       {Keys({platform::kKeyRight, platform::kKeyRight, "9"}), 409, 0},
@@ -404,7 +405,7 @@ TEST_F(PayEntryTest, DigitsTypedIntoTheHoursNeverTakeThePointsPlace) {
     RecordingBackend& backend = RunEnter(keys);
     EXPECT_DOUBLE_EQ(c.hours, Stored(1).RegularHours.Current);
     EXPECT_DOUBLE_EQ(c.hours * 10, Stored(1).RegularPay.Current);
-    EXPECT_EQ(c.bells, backend.SoundCount(platform::SoundKind::kBell));
+    EXPECT_EQ(c.tones, backend.SoundCount(platform::SoundKind::kTone));
     payroll::CloseEmployeeFiles(files_);
   }
 }

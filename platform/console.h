@@ -118,8 +118,9 @@ class Backend {
   virtual void Delay(int milliseconds) = 0;
   // "M" when the display has no colours, "C" otherwise.
   virtual char DisplayKind() const = 0;
-  // Gives the terminal back to the shell (for a child program or the exit);
-  // Resume takes it again and redraws everything.
+  // Gives the terminal to a child program, the program's screen left shown
+  // until the child draws its own; Resume takes it again and redraws
+  // everything.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
 };

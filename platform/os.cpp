@@ -194,6 +194,16 @@ const std::string& ProgramDirectory() {
   return directory;
 }
 
+bool EnterSystemDirectory() {
+  const std::string& directory = ProgramDirectory();
+  if (directory.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  return chdir(directory.c_str()) == 0;
+}
+
+
 namespace {
 
 // The folder EnterHomeDirectory left, with a trailing "/"; empty while the

@@ -42,6 +42,13 @@ bool EnterHomeDirectory();
 // are kept as given. The result goes through ResolveName as usual.
 std::string CommandLineName(std::string_view name);
 
+// The interactive programs call this first instead: it makes
+// ProgramDirectory() the current directory, KELB3_HOME's folder when that is
+// set, otherwise the programs' own folder, so that every file the system
+// reads and writes lives in one place whatever folder the operator started
+// from. False (errno set) when the folder cannot be entered.
+bool EnterSystemDirectory();
+
 // Turns a system file name ("X:\DIR\ACME.EMR", "dir/acme.emr") into a path on
 // this machine: "\" and "/" separate directories, a drive names the root;
 // each component is matched exactly, then without regard to case, then (for

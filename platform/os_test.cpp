@@ -291,6 +291,30 @@ TEST(ProgramDirectory, FollowsKelb3Home) {
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+  // Without KELB3_HOME the interactive programs enter their own folder,
+  // wherever they were started from; with it, its folder.
+  EXPECT_EXIT(
+      {
+        unsetenv("KELB3_HOME");
+        fs::current_path(base);
+        const bool ok = EnterSystemDirectory() &&
+                        fs::current_path().string() + "/" == ExecutableDirectory() &&
+                        ProgramDirectory() == ExecutableDirectory();
+        fs::remove_all(base);
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        fs::current_path(base);
+        setenv("KELB3_HOME", "data", 1);
+        const bool ok = EnterSystemDirectory() && fs::current_path() == base / "data";
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(base);
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  fs::create_directories(base / "data");
   EXPECT_EXIT(
       {
         setenv("KELB3_HOME", (base / "missing").c_str(), 1);

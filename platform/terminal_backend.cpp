@@ -26,6 +26,10 @@
 
 namespace platform {
 
+namespace internal {
+void EndCursesKeepingScreen();  // curses_keep_screen.cpp
+}  // namespace internal
+
 namespace {
 
 constexpr const char* kEnlargeRequest = "Please enlarge the terminal to at least 80 x 25";
@@ -527,7 +531,7 @@ void TerminalBackend::Delay(int milliseconds) {
 void TerminalBackend::Suspend() {
   if (!g_terminal_held) return;
   def_prog_mode();
-  endwin();
+  internal::EndCursesKeepingScreen();
   g_terminal_held = 0;
 }
 

@@ -254,6 +254,13 @@ Part PartOf(const Layout& layout, int slot) {
   return slot < layout.point ? Part{0, layout.point} : Part{layout.point, SlotCount(layout)};
 }
 
+bool IsFixedJustBefore(const Layout& layout, int slot, char ch) {
+  const int offset = layout.slot_offsets[static_cast<std::size_t>(slot)];
+  if (offset == 0) return false;
+  const char before = layout.field[static_cast<std::size_t>(offset - 1)];
+  return before == ch && !IsInputChar(before);
+}
+
 int PositionColumn(int column, const Layout& layout, int pos) {
   const int field_column = column + static_cast<int>(layout.prompt.size());
   if (SlotCount(layout) == 0) return field_column;
@@ -338,8 +345,19 @@ EditResult EditBuffer(char mode, int column, int row, const Layout& layout, Kind
         continue;
       }
       const int slot = SlotAt(layout, target);
-      // No input position here (the point, or past the end): the number
-      // would be too wide for its mask.
+      // The fixed character the cursor has just stepped over ("/" of
+      // "&&/&&/&&"), typed all the same: taken as typed over, so a date
+      // can be typed with or without its slashes.
+      if (kind == Kind::kText && slot >= 0 && !replace_pending &&
+          IsFixedJustBefore(layout, slot, static_cast<char>(ch))) {
+        continue;
+      }
+      // No input position here (the point, or past the end): in a number,
+      // one too wide for its mask, refused with the error tone.
+      if (slot < 0 && kind != Kind::kText) {
+        platform::ErrorTone();
+        continue;
+      }
       if (slot < 0 ||
           !AcceptCharacter(layout.slot_masks[static_cast<std::size_t>(slot)], kind, ch) ||
           (fixed_point && !std::isdigit(ch) && slot >= layout.point)) {
@@ -353,9 +371,14 @@ EditResult EditBuffer(char mode, int column, int row, const Layout& layout, Kind
       const std::size_t at = static_cast<std::size_t>(slot);
       if (InsertFlag()) {
         const Part part = PartOf(layout, slot);
-        // A full part: inserting would push a character out.
+        // A full part: inserting would push a character out (a number
+        // would grow too wide: the error tone).
         if (buffer[static_cast<std::size_t>(part.last - 1)] != ' ') {
-          platform::Bell();
+          if (kind == Kind::kText) {
+            platform::Bell();
+          } else {
+            platform::ErrorTone();
+          }
           continue;
         }
         buffer.erase(static_cast<std::size_t>(part.last - 1), 1);

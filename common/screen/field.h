@@ -20,15 +20,18 @@ namespace screen {
 //   ~  a hexadecimal digit
 // Other characters after the first input character are fixed text that the
 // cursor skips; a text value holds only the input positions ("&&/&&/&&"
-// edits a six-character value). In a real field one "." among the "#"
+// edits a six-character value). Typing the fixed character the cursor has
+// just passed (the "/" after "12") is taken as typing over it, so "12/31/99"
+// and "123199" give the same value. In a real field one "." among the "#"
 // positions fixes the decimals: "######.##" shows 2 decimals right-aligned
 // in 9 positions. The point stays where the mask puts it: while the field is
 // edited the whole part stands left-aligned before it and the decimals after
 // it, digits (and a "-" in the whole part) go only into "#" positions,
 // typing "." moves to the decimals, and the cursor stops on the point at the
 // end of the whole part. A digit that has no position left there, or past
-// the last decimal, is refused with the bell: a number too wide for its
-// mask is never typed. A real field without a point, and an integer field,
+// the last decimal, is refused with the error tone: a number too wide for
+// its mask is never typed (so in every number field, inserting into a full
+// one). A real field without a point, and an integer field,
 // take the number as one string over its positions.
 //
 // Modes:

@@ -86,8 +86,10 @@ TEST(EditField, MaskCharactersCheckAndCaseTypedCharacters) {
       {"<<<", "AbC", "abc", 0},
       {"&&&", "1a2", "12 ", 1},
       {"~~~~", "fG1", "f1  ", 1},
-      {">>>>>", "12", "12   ", 0},      // blank padding to the input positions
-      {"&&/&&/&&", "061593", "061593", 0},  // fixed characters are not part of the value
+      {">>>>>", "12", "12   ", 0},            // blank padding to the input positions
+      {"&&/&&/&&", "061593", "061593", 0},    // fixed characters are not part of the value
+      {"&&/&&/&&", "06/15/93", "061593", 0},  // typing one just passed steps over it
+      {"&&/&&/&&", "0/615", "0615  ", 1},     // but not before it is reached
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mask);
@@ -267,34 +269,35 @@ TEST(EditField, RealFields) {
     double start;
     std::vector<Key> keys;
     double expected;
-    int bells;
+    int bells;  // a character its position does not take
+    int tones;  // a digit that would make the number too wide
   };
   const Case cases[] = {
-      {'L', 40, Keys({"37.5", kKeyEnter}), 37.5, 0},
-      {'L', 1.23456, Keys({kKeyEnter}), 1.23456, 0},  // untouched keeps every bit
-      {'L', 0, Keys({"-500", kKeyEnter}), -500, 0},
-      {'L', 40, Keys({".5", kKeyEnter}), 0.5, 0},
-      {'R', 12.5, Keys({kKeyCtrlEnd, kKeyEnter}), 0, 0},  // blank reads as 0
+      {'L', 40, Keys({"37.5", kKeyEnter}), 37.5, 0, 0},
+      {'L', 1.23456, Keys({kKeyEnter}), 1.23456, 0, 0},  // untouched keeps every bit
+      {'L', 0, Keys({"-500", kKeyEnter}), -500, 0, 0},
+      {'L', 40, Keys({".5", kKeyEnter}), 0.5, 0, 0},
+      {'R', 12.5, Keys({kKeyCtrlEnd, kKeyEnter}), 0, 0, 0},  // blank reads as 0
       // "40  .000" as edited: the cursor after "40" puts a digit before the
       // point, never over it.
-      {'L', 40, Keys({kKeyRight, kKeyRight, "9", kKeyEnter}), 409, 0},
-      {'L', 40, Keys({kKeyRight, kKeyRight, kKeyRight, kKeyRight, "9", kKeyEnter}), 40, 1},
+      {'L', 40, Keys({kKeyRight, kKeyRight, "9", kKeyEnter}), 409, 0, 0},
+      {'L', 40, Keys({kKeyRight, kKeyRight, kKeyRight, kKeyRight, "9", kKeyEnter}), 40, 0, 1},
       // Too wide for "####.###": the fifth whole digit and the fourth
-      // decimal are refused with the tone.
-      {'L', 40, Keys({"12345", kKeyEnter}), 1234, 1},
-      {'L', 3, Keys({"12.3456", kKeyEnter}), 12.345, 1},
-      {'L', 40, Keys({kKeyEnd, "5", kKeyEnter}), 40, 1},
+      // decimal are refused with the error tone.
+      {'L', 40, Keys({"12345", kKeyEnter}), 1234, 0, 1},
+      {'L', 3, Keys({"12.3456", kKeyEnter}), 12.345, 0, 1},
+      {'L', 40, Keys({kKeyEnd, "5", kKeyEnter}), 40, 0, 1},
       // A second point, or a minus among the decimals, is refused.
-      {'L', 0, Keys({"1.2.3", kKeyEnter}), 1.23, 1},
-      {'L', 0, Keys({"1.-5", kKeyEnter}), 1.5, 1},
+      {'L', 0, Keys({"1.2.3", kKeyEnter}), 1.23, 1, 0},
+      {'L', 0, Keys({"1.-5", kKeyEnter}), 1.5, 1, 0},
       // Deleting and inserting shift characters on their side of the point.
       {'L', 40.5,
        Keys({kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyRight, kKeyBackspace, kKeyBackspace,
              kKeyBackspace, kKeyBackspace, kKeyEnter}),
-       4.5, 0},
-      {'L', 40.5, Keys({kKeyHome, kKeyDel, kKeyDel, kKeyEnter}), 0.5, 0},
-      {'L', 1234.5, Keys({kKeyIns, kKeyHome, "9", kKeyIns, kKeyEnter}), 1234.5, 1},
-      {'L', 12.5, Keys({kKeyIns, kKeyHome, "9", kKeyIns, kKeyEnter}), 912.5, 0},
+       4.5, 0, 0},
+      {'L', 40.5, Keys({kKeyHome, kKeyDel, kKeyDel, kKeyEnter}), 0.5, 0, 0},
+      {'L', 1234.5, Keys({kKeyIns, kKeyHome, "9", kKeyIns, kKeyEnter}), 1234.5, 0, 1},
+      {'L', 12.5, Keys({kKeyIns, kKeyHome, "9", kKeyIns, kKeyEnter}), 912.5, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -308,6 +311,7 @@ TEST(EditField, RealFields) {
     EXPECT_DOUBLE_EQ(c.expected, value);
     EXPECT_EQ(28, last_key);
     EXPECT_EQ(c.bells, backend.SoundCount(platform::SoundKind::kBell));
+    EXPECT_EQ(c.tones, backend.SoundCount(platform::SoundKind::kTone));
     EXPECT_EQ('.', RowUtf8(5, 37, 1)[0]);  // the point where the mask has it
   }
 }

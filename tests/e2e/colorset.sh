@@ -18,10 +18,13 @@ unset KELB3_HOME
 
 work=$(e2e_tempdir)
 "$make_demo" "$work" KELB >/dev/null || e2e_fail "make_demo failed"
-# KELBWORK reads COLORS.INF beside itself: run a copy in the scratch folder.
+# Without KELB3_HOME both keep the system's files beside themselves: run
+# copies in the scratch folder, COLORSET started from another folder.
 cp "$kelbwork" "$work/KELBWORK"
+cp "$colorset" "$work/COLORSET"
+elsewhere=$(e2e_tempdir)
 
-e2e_start colours "$work" "$colorset"
+e2e_start colours "$elsewhere" "$work/COLORSET"
 e2e_wait_for colours "║ Regular  Entered  Help  Menu  Done ║" || e2e_fail "no menu bar"
 e2e_wait_for colours "This routine will allow you to change the default colors" || e2e_fail "no sample"
 e2e_wait_for colours "Recommend Black Background" || e2e_fail "no help line"
@@ -52,6 +55,7 @@ e2e_expect_exit colours 0
 expected=$(printf '%s\r\n' 15 1 0 7 7 0 0 7 15 7 78 15 15 | od -An -c)
 [[ "$(od -An -c "$work/COLORS.INF")" == "$expected" ]] ||
   e2e_fail "COLORS.INF holds $(od -An -c "$work/COLORS.INF")"
+[[ -z $(ls -A "$elsewhere") ]] || e2e_fail "COLORSET wrote where it was started: $(ls -A "$elsewhere")"
 
 # KELBWORK in the new colours: the work-file line white on blue (97/44), the
 # selected bar item yellow on red (93/41).
@@ -68,7 +72,8 @@ e2e_stop pay
 
 # A terminal without colours: the refusal, and no file written.
 mono=$(e2e_tempdir)
-E2E_TERM=vt100 e2e_start mono "$mono" "$colorset"
+cp "$colorset" "$mono/COLORSET"
+E2E_TERM=vt100 e2e_start mono "$mono" "$mono/COLORSET"
 e2e_expect_exit mono 0
 e2e_screen mono | grep -qF "Sorry, you cannot change the colors on a Monochrome display." ||
   { _e2e_dump mono; e2e_fail "no refusal on a monochrome terminal"; }

@@ -61,10 +61,14 @@ make_folder "$work"
 cp "$bin/KELB3" "$bin/KELBWORK" "$work/"   # no KEXPORT, no KELBEDIT here
 before=$(od -An -tx1 "$work/KELB3.PWD")
 
-e2e_start ctl "$work" "$work/KELB3"
+# Started from another folder without KELB3_HOME: the system's files are
+# the ones beside the programs, for KELB3 and the modules alike.
+started_in=$(e2e_tempdir)
+e2e_start ctl "$started_in" "$work/KELB3"
 log_in ctl PAYROLL
 [[ $(cat "$work/KELB3.TDY") == "$(date +%m/%d/%y)"$'\r' ]] || e2e_fail "KELB3.TDY not written"
 pay_and_back ctl
+[[ -z $(ls -A "$started_in") ]] || e2e_fail "files written where KELB3 was started: $(ls -A "$started_in")"
 
 # An interrupt sent to the terminal's foreground group ends the module, not KELB3.
 e2e_type ctl p
@@ -72,8 +76,28 @@ e2e_wait_for ctl "Payroll Entry Menu" || e2e_fail "KELBWORK not started again"
 pid=$(_e2e_tmux ctl display-message -p -t ctl '#{pane_pid}')
 pgid=$(awk '{print $5}' "/proc/$pid/stat")   # the process group: field 5
 kill -INT -- "-$pgid"
+# The module ended by a signal: KELB3 says so before the menu comes back.
+e2e_wait_for ctl "KELBWORK ended abnormally (Interrupt)." || e2e_fail "no abnormal-end box"
+e2e_wait_for ctl "storetool checkcompany DEMO" || e2e_fail "no storetool hint"
+e2e_keys ctl Space
 e2e_wait_for ctl "Main Control Menu" || e2e_fail "KELB3 did not come back after the interrupt"
 e2e_wait_for ctl "$menu_bar" || e2e_fail "menu bar not redrawn after the interrupt"
+
+# A module that is slow to draw and then crashes: "Loading..." stays on
+# KELB3's screen until then, and the crash is said.
+printf '#!/bin/sh\ntouch "$0.started"\nsleep 2\nkill -SEGV $$\n' >"$work/KBACKUP"
+chmod 755 "$work/KBACKUP"
+e2e_type ctl u
+e2e_wait_for ctl "Change date" || e2e_fail "Utility list not pulled down"
+e2e_type ctl b
+for _ in $(seq 50); do [[ -e $work/KBACKUP.started ]] && break; sleep 0.1; done
+[[ -e $work/KBACKUP.started ]] || e2e_fail "the module was not started"
+sleep 0.3
+e2e_screen ctl | grep -qF "Loading..........." || { _e2e_dump ctl; e2e_fail "Loading... gone while the module starts"; }
+e2e_wait_for ctl "KBACKUP ended abnormally (Segmentation fault)." || e2e_fail "the crash was not said"
+e2e_keys ctl Space
+e2e_wait_for ctl "$menu_bar" || e2e_fail "menu not back after the crash"
+rm "$work/KBACKUP" "$work/KBACKUP.started"
 
 # A module that is not there: the full path and the command.
 e2e_type ctl u
