@@ -260,6 +260,17 @@ TEST_F(BatchTest, ErrorsAreOneLineAndExitOne) {
   EXPECT_EQ(0, Batch({"--report", "register", "--format", "csv", work_file_, dir_ + "/reg.csv"}, err));
 }
 
+TEST_F(BatchTest, TheRegisterMarksTheEmployeesOfTheUncalculatedList) {
+  std::ofstream(work_file_ + ".UNC", std::ios::binary) << "A0003\r\n";
+  const std::string output = dir_ + "/register.csv";
+  std::string err;
+  ASSERT_EQ(0, Batch({"--report", "register", "--format", "csv", work_file_, output}, err)) << err;
+  const std::string csv = ReadWhole(output);
+  EXPECT_NE(std::string::npos, csv.find("\r\nA0003,Zeta,Ann,"));
+  EXPECT_NE(std::string::npos, csv.find(",06/14/19,Y\r\nA0004,"));  // Ann's row, then Di's
+  EXPECT_NE(std::string::npos, csv.find(",N\r\nTOTAL,"));
+}
+
 TEST_F(BatchTest, StubsPdfShowsTheStubFiguresWhenItsTextIsExtracted) {
   const std::string pdf = dir_ + "/stubs.pdf";
   std::string err;

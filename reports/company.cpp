@@ -6,6 +6,7 @@
 #include "common/store/store.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/tax_tables.h"
+#include "payroll_data/uncalculated_pay.h"
 #include "platform/os.h"
 
 namespace reports {
@@ -41,7 +42,23 @@ bool LoadCompany(const std::string& work_file, const std::string& federal_table,
   });
   store::CloseFile(data);
   company.period_posted = IsPeriodPosted(work_file, working_date);
+  company.uncalculated = payroll::ReadUncalculated(work_file);
   return true;
+}
+
+namespace {
+std::string_view WithoutTrailingBlanks(std::string_view code) {
+  while (!code.empty() && code.back() == ' ') code.remove_suffix(1);
+  return code;
+}
+}  // namespace
+
+bool IsUncalculated(const Company& company, const payroll::EmployeeRecord& record) {
+  const std::string code = record.EmployeeNo.str();
+  return std::any_of(company.uncalculated.begin(), company.uncalculated.end(),
+                     [&](const std::string& listed) {
+                       return WithoutTrailingBlanks(listed) == WithoutTrailingBlanks(code);
+                     });
 }
 
 std::vector<std::size_t> EmployeeOrder(const Company& company, Order order) {

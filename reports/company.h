@@ -28,6 +28,8 @@ struct Company {
   bool period_posted = false;
   // Every record in use, in record-number order.
   std::vector<payroll::EmployeeRecord> employees;
+  // The codes on W.UNC: pay kept this period without its taxes calculated.
+  std::vector<std::string> uncalculated;
   // The operator's threshold of the 1099 report in cents; unset, the
   // working year's (DefaultNonEmployeeMinimum).
   std::optional<std::int64_t> non_employee_minimum;
@@ -35,7 +37,8 @@ struct Company {
 
 // Reads the company W: W + ".EMR" (required), W + ".DAT" (required, with
 // every record in use), federal_table (KELB3.FTX; missing leaves zero wage
-// bases), W + ".STX" (missing leaves a zero SDI base) and the ADD marker.
+// bases), W + ".STX" (missing leaves a zero SDI base), the ADD marker and
+// W + ".UNC" (missing is an empty list).
 // Nothing is written: the files are opened read-only. False, with a
 // one-line reason in `error`, when a required file cannot be opened or
 // holds no record.
@@ -44,6 +47,9 @@ bool LoadCompany(const std::string& work_file, const std::string& federal_table,
 
 // W + ".ADD"'s first 8 characters equal the working date.
 bool IsPeriodPosted(std::string_view work_file, std::string_view working_date);
+
+// Whether the employee is on W.UNC (codes compared without trailing blanks).
+bool IsUncalculated(const Company& company, const payroll::EmployeeRecord& record);
 
 enum class Order { kCode, kName };
 

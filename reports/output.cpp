@@ -57,7 +57,8 @@ bool RenderReport(ReportKind kind, Format format, const Company& company, Order 
       body = TextFileBody(ReportPages(kind, company, order));
       return true;
     case Format::kCsv:
-      body = CsvFileBody(BuildTable(kind, company, order));
+      body = CsvFileBody(kind == ReportKind::kStubs ? StubsTable(company, order)
+                                                    : BuildTable(kind, company, order));
       return true;
     case Format::kPdf:
       if (!info.has_pdf) {

@@ -33,7 +33,7 @@ TextPages ReportPages(ReportKind kind, const Company& company, Order order);
 // silently come out as 0.
 std::string MissingTableFor(ReportKind kind, const Company& company);
 
-// The file's bytes. The stubs' CSV holds the register's rows. False, with
+// The file's bytes. The stubs' CSV holds one row per stub (StubsTable). False, with
 // a one-line reason, when the report has no such form or the PDF fails.
 bool RenderReport(ReportKind kind, Format format, const Company& company, Order order,
                   std::string& body, std::string& error);

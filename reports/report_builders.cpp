@@ -110,7 +110,14 @@ Table PayTable(const Company& company, Order order, Span span, const char* title
   }
   b.Money("NetPay", "Net pay", 3);
   const bool current = span == Span::kCurrent;
-  if (current) b.Text("DateLastPaid", "Last paid", 1, kFigureSlot + 4);
+  if (current) {
+    b.Text("DateLastPaid", "Last paid", 1, kFigureSlot + 4);
+    // The mark of pay kept without its taxes: under the code in print, a
+    // column of its own in CSV.
+    b.Text("", "", 1, 0, Shown::kTextOnly);
+    b.Text("Uncalculated", "", 0, -1, Shown::kCsvOnly);
+  }
+  int marked = 0;
 
   for (std::size_t index : EmployeeOrder(company, order)) {
     const EmployeeRecord& record = company.employees[index];
@@ -129,9 +136,22 @@ Table PayTable(const Company& company, Order order, Span span, const char* title
     for (Cents c : f.taxes) b.Put(c);
     for (Cents c : f.deductions) b.Put(c);
     b.Put(f.net);
-    if (current) b.Put(record.DateLastPaid.str());
+    if (current) {
+      b.Put(record.DateLastPaid.str());
+      const bool uncalculated = IsUncalculated(company, record);
+      b.Put(std::string(uncalculated ? kUncalculatedMark : ""));
+      b.Put(std::string(uncalculated ? "Y" : "N"));
+      if (uncalculated) ++marked;
+    }
   }
   table.notes.push_back("Employees: " + std::to_string(table.rows.size()));
+  if (marked > 0) {
+    table.notes.push_back(std::string(kUncalculatedMark) + " " + std::to_string(marked) +
+                          (marked == 1 ? " employee's" : " employees'") +
+                          " pay changed after the last calculation (or was never");
+    table.notes.push_back(
+        "  calculated) and was kept without its taxes: calculate (F9) before Add & post.");
+  }
   return table;
 }
 

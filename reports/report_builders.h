@@ -52,6 +52,11 @@ const std::vector<ReportInfo>& AllReports();
 const ReportInfo& InfoOf(ReportKind kind);
 std::optional<ReportKind> ReportByName(std::string_view name);
 
+// The register's mark, under the code, of an employee on W.UNC: pay kept
+// without its taxes. The CSV form has the column "Uncalculated" (Y or N);
+// the notes below the totals say what the mark means.
+inline constexpr char kUncalculatedMark[] = "*";
+
 // The table of a report (not the stubs).
 Table BuildTable(ReportKind kind, const Company& company, Order order);
 

@@ -60,6 +60,52 @@ TEST(ReportBuilders, RegisterListsThosePaidInThePeriodWithoutUnemployed) {
   EXPECT_EQ("Adams, Bob", by_name.rows[0][1].text);
 }
 
+// The register marks the employees on W.UNC: "*" under the code in print,
+// "Y" in the CSV column Uncalculated, and says below the totals what the
+// mark means. The list's codes may carry the stored trailing blanks.
+TEST(ReportBuilders, RegisterMarksPayKeptWithoutItsTaxes) {
+  Company company = SmallCompany();
+  company.employees[1].EmployeeNo = "B1";              // a short code, stored "B1   "
+  company.uncalculated = {"A0003", "B1   ", "A0005"};  // Ed is "U": not on the register
+  const Table table = BuildTable(ReportKind::kRegister, company, Order::kCode);
+
+  const TextPages pages = LayOutText(table, PageHeading{"Small", company.working_date});
+  auto mark_below = [&](const std::string& code) {
+    for (std::size_t i = 0; i + 1 < pages.lines.size(); ++i) {
+      if (pages.lines[i].rfind(code + " ", 0) == 0) return pages.lines[i + 1].substr(0, 1);
+    }
+    ADD_FAILURE() << "no line of " << code;
+    return std::string();
+  };
+  const std::string csv = CsvFileBody(table);
+  auto csv_row = [&](const std::string& code) {
+    const std::size_t at = csv.find("\r\n" + code + ",");
+    return at == std::string::npos ? std::string()
+                                   : csv.substr(at + 2, csv.find("\r\n", at + 2) - at - 2);
+  };
+  struct Case {
+    const char* code;
+    bool marked;
+  };
+  for (const Case& c : {Case{"A0003", true}, Case{"B1", true}, Case{"A0004", false}}) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(c.marked ? "*" : " ", mark_below(c.code).empty() ? " " : mark_below(c.code));
+    const std::string row = csv_row(c.code);
+    ASSERT_FALSE(row.empty());
+    EXPECT_EQ(c.marked ? ",Y" : ",N", row.substr(row.size() - 2));
+  }
+  EXPECT_NE(std::string::npos, csv.substr(0, csv.find('\r')).find(",Uncalculated"));
+  EXPECT_NE(std::string::npos, csv.find("\r\nTOTAL,"));
+  ASSERT_GE(table.notes.size(), 2u);
+  EXPECT_EQ("* 2 employees' pay changed after the last calculation (or was never", table.notes[1]);
+
+  // No mark and no word of it when the list is empty.
+  company.uncalculated.clear();
+  const Table clean = BuildTable(ReportKind::kRegister, company, Order::kCode);
+  EXPECT_EQ(1u, clean.notes.size());
+  EXPECT_EQ(std::string::npos, CsvFileBody(clean).find(",Y\r\n"));
+}
+
 TEST(ReportBuilders, SummariesListEveryoneWithFiguresInTheSpanUnemployedIncluded) {
   const Company company = SmallCompany();
   const Table quarter = BuildTable(ReportKind::kQuarter, company, Order::kCode);

@@ -128,12 +128,13 @@ TEST(ReportTable, CsvReadsBackWithQuotesAndCommasInNames) {
   ASSERT_EQ(5u, rows.size());  // header, three employees, totals
   for (const auto& row : rows) EXPECT_EQ(rows[0].size(), row.size());
   EXPECT_EQ("EmployeeNo", rows[0][0]);
-  EXPECT_EQ("NetPay", rows[0][rows[0].size() - 2]);
+  EXPECT_EQ("NetPay", rows[0][rows[0].size() - 3]);
   EXPECT_EQ("Adams, \"Jr.\"", rows[1][1]);
   EXPECT_EQ("B\xC3\xB6", rows[1][2]);  // UTF-8
   EXPECT_EQ("TOTAL", rows[4][0]);
-  EXPECT_EQ("1520.96", rows[4][rows[0].size() - 2]);
-  EXPECT_EQ("", rows[4][rows[0].size() - 1]);  // no total of dates
+  EXPECT_EQ("1520.96", rows[4][rows[0].size() - 3]);
+  EXPECT_EQ("", rows[4][rows[0].size() - 2]);  // no total of dates
+  EXPECT_EQ("", rows[4][rows[0].size() - 1]);  // nor of the uncalculated marks
 }
 
 TEST(ReportTable, CsvTextThatLooksLikeAFormulaGetsAnApostropheNumbersDoNot) {
