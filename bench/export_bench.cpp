@@ -32,6 +32,7 @@
 #include "payroll_data/employee_details.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/tax_tables.h"
+#include "platform/files.h"
 #include "platform/os.h"
 
 namespace {
@@ -269,7 +270,7 @@ int main(int argc, char** argv) {
   }
   std::printf("| employees | run | best ms | ratio to floor | peak MB |\n|---|---|---|---|---|\n");
   for (int count : sizes) {
-    RunSize(fs::temp_directory_path() / ("export_bench_" + std::to_string(platform::ProcessId())),
+    RunSize(fs::temp_directory_path() / ("export_bench_" + std::to_string(platform::CurrentProcessId())),
             count, rounds);
   }
   return 0;

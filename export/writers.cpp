@@ -12,6 +12,7 @@
 #include "common/output_files.h"
 #include "common/replace_file.h"
 #include "common/store/store.h"
+#include "platform/files.h"
 #include "platform/os.h"
 
 namespace kexport {
@@ -69,7 +70,7 @@ class Temporaries {
     int number = 0;
     // Exports hold names, addresses and pay: readable by their owner only.
     const std::string temp = common::MakeTempFileBeside(
-        path, std::to_string(platform::ProcessId()) + "-", number, common::FileAccess::kOwnerOnly);
+        path, std::to_string(platform::CurrentProcessId()) + "-", number, common::FileAccess::kOwnerOnly);
     if (temp.empty()) {
       error = ErrorWithNumber("cannot create " + path, number);
       return temp;
@@ -396,7 +397,7 @@ void RemoveStaleTemporaries(const std::string& path) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     const int pid = MakerOf(name, base);
-    if (pid != 0 && pid != platform::ProcessId() && !platform::ProcessIsAlive(pid))
+    if (pid != 0 && pid != platform::CurrentProcessId() && !platform::OtherProcessIsAlive(pid))
       stale.push_back(it->path());
   }
   for (const fs::path& file : stale) fs::remove(file, ec);

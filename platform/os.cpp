@@ -411,13 +411,6 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   return ::close(fd) == 0;
 }
 
-int ProcessId() { return static_cast<int>(::getpid()); }
-
-bool ProcessIsAlive(int pid) {
-  if (pid <= 0) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 int CreateLockedTempFile(const std::string& path, std::string& temp_path) {
   std::string pattern = path + ".XXXXXX";
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);

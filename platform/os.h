@@ -102,12 +102,6 @@ bool SyncDirectoryOf(const std::string& path);
 // False (errno set) on failure; a part-written `to` may be left behind.
 bool CopyFileContents(const std::string& from, const std::string& to);
 
-// This process's id, and whether a process of that id exists (one that
-// belongs to another user counts). Temporary files named after their
-// maker's id are known to be stale once it is gone.
-int ProcessId();
-bool ProcessIsAlive(int pid);
-
 // While one of these lives, SIGHUP, SIGTERM and SIGINT wait: a pass that must
 // finish whole runs to its end, and the signal then takes its usual course
 // when the hold ends. Holds nest.
