@@ -5,9 +5,12 @@
 #include "common/store/store.h"
 #include "data_edit/editors.h"
 #include "data_edit/record_io.h"
+#include "payroll_data/company_check.h"
 #include "payroll_data/company_damage.h"
 #include "payroll_data/company_guard.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/tax_tables.h"
+#include "payroll_data/w4_files.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -48,6 +51,17 @@ void RebuildIndexes(const EditContext& context) {
                  " share a code with another: find them by name and change the code.";
     }
     screen::WriteAt(10, 9, summary, regular);
+    // The companion file follows the employee file's records again.
+    payroll::FederalTaxTable federal{};
+    payroll::LoadFederalTable(payroll::FederalTableName(context.federal_directory), federal);
+    const payroll::CompanionRebuild companions =
+        payroll::RebuildEmployeeCompanion(context.work_file, federal);
+    screen::WriteAt(10, 10,
+                    companions.done ? "W-4 records: " + std::to_string(companions.kept) +
+                                          " kept, " + std::to_string(companions.made) + " made, " +
+                                          std::to_string(companions.cleared) + " emptied."
+                                    : std::string("The W-4 records could not be rebuilt."),
+                    regular);
     screen::WriteAt(10, 11, "Press any key to return to menu", regular);
     screen::WaitForAnyKey();
   }

@@ -26,11 +26,14 @@ namespace payroll {
 //   line 2  the working date of the pass
 //   line 3  the first line of the command's marker (W + ".MPD" or
 //           W + ".ADD") as it was before the pass; absent when there was none
-// It exists only while the safety copy W + ".PSD" is complete and synced.
+// It exists only while the safety copy W + ".PSD" is complete and synced,
+// and W + ".PS2", the copy of the employee companion file W + ".DA2" (when
+// the company has one), which the pass rewrites with the data file.
 inline constexpr char kPassMarkerExtension[] = "PST";
 inline constexpr char kSafetyCopyExtension[] = "PSD";
 // W + ".PSN": the new data file RewriteEmployeeData writes beside the old.
 inline constexpr char kNewDataExtension[] = "PSN";
+inline constexpr char kCompanionCopyExtension[] = "PS2";
 
 enum class PassKind { kPrepare, kPosting };
 
@@ -40,8 +43,9 @@ const char* PassCommandName(PassKind kind);
 class GuardedPass {
  public:
   // Starts a pass over `data`, the open employee data file of `work_file`
-  // (nothing written to it yet): holds SIGHUP, SIGTERM and SIGINT until
-  // Finish, writes the pass marker, moves the data file aside as the safety
+  // (nothing written to it yet, and W.DA2 not open): holds SIGHUP, SIGTERM
+  // and SIGINT until Finish, copies W.DA2 to W.PS2 (synced) when it is
+  // there, writes the pass marker, moves the data file aside as the safety
   // copy (synced), copies it back under its own name and reopens `data` on
   // the copy. A failure puts the data file back and stops the module with
   // the run-time error report.
@@ -50,10 +54,11 @@ class GuardedPass {
   GuardedPass(const GuardedPass&) = delete;
   GuardedPass& operator=(const GuardedPass&) = delete;
 
-  // Ends the pass once every record is written: syncs `data` (still open),
-  // writes the working date to the command's marker, removes the pass marker
-  // and then the safety copy, and lets held signals through.
-  void Finish(store::DataFile& data);
+  // Ends the pass once every record is written: syncs `data` and, when
+  // given, the companion file (both still open), writes the working date to
+  // the command's marker, removes the pass marker and then the safety
+  // copies, and lets held signals through.
+  void Finish(store::DataFile& data, store::DataFile* companion = nullptr);
 
  private:
   std::string work_file_;
@@ -83,15 +88,15 @@ int RewriteEmployeeData(std::string_view work_file, PassKind kind, std::string_v
 
 // When the pass marker of `work_file` is there, the last Prepare or Add &
 // post was interrupted: tells the operator so in a box, puts the safety copy
-// back as the data file (or, when there is none, keeps the data file, which
-// a rewriting pass has not touched yet), removes a new data file W.PSN,
-// puts the command's marker back as it was, removes the pass marker and,
-// after a key, restores the screen. True when it did.
+// back as the data file (and W.PS2 as W.DA2; or, when there is no copy,
+// keeps the data file, which a rewriting pass has not touched yet), removes
+// a new data file W.PSN, puts the command's marker back as it was, removes
+// the pass marker and, after a key, restores the screen. True when it did.
 // A safety copy left without a pass marker (a pass that finished all but
-// removing it) is removed. REQUIRES: no company file of `work_file` is open,
-// and the company's exclusive lock is held (GuardCompanyOnScreen does both),
-// so a pass still running is never undone.
-// Failures stop the module with the run-time error report.
+// removing it) is removed, as is a W.PS2. REQUIRES: no company file of
+// `work_file` is open, and the company's exclusive lock is held
+// (GuardCompanyOnScreen does both), so a pass still running is never
+// undone. Failures stop the module with the run-time error report.
 bool RecoverInterruptedPass(std::string_view work_file);
 
 }  // namespace payroll
