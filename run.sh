@@ -68,7 +68,7 @@ fi
 
 # Every program that was built, beside KELB3. A copy renamed into place
 # replaces a program even while an older copy of it is running.
-for program in KELB3 KELBWORK KELBEDIT COLORSET KREPORT KBACKUP KEXPORT; do
+for program in KELB3 KELBWORK KELBEDIT COLORSET KREPORT KBACKUP KEXPORT KFILES; do
   if [ -x "$bin/$program" ]; then
     cp -f "$bin/$program" ".$program.new"
     mv -f ".$program.new" "$program"
