@@ -1,11 +1,14 @@
 #include "kfiles/kfiles.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <map>
 
 #include "common/colors.h"
 #include "common/screen/text.h"
 #include "common/screen/window.h"
+#include "kfiles/ach_file.h"
 #include "kfiles/hours_import.h"
 #include "platform/console.h"
 
@@ -56,6 +59,16 @@ bool HasFlag(const Options& options, const std::string& flag) {
   return std::find(options.flags.begin(), options.flags.end(), flag) != options.flags.end();
 }
 
+// The clock's date and time as `format` (strftime) gives them.
+std::string ClockText(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, format, &local);
+  return text;
+}
+
 int UsageError(std::ostream& err, const std::string& problem) {
   err << "KFILES: " << problem << " (KFILES --help shows the usage)\n";
   return kUsageError;
@@ -67,6 +80,8 @@ std::string BatchUsage() {
   return "usage:\n"
          "  KFILES --import-hours W FILE.csv [--dry-run]\n"
          "      the period's hours and amounts of the employees FILE.csv names, each calculated\n"
+         "  KFILES --ach W OUTFILE.ach --effective-date YYMMDD\n"
+         "      the period's net pay as direct-deposit credits (NACHA PPD) for the bank\n"
          "  KFILES --help\n"
          "W is the company's work-file name; files named relatively are taken in the folder\n"
          "the command is typed in.\n";
@@ -103,6 +118,22 @@ int RunBatch(const std::vector<std::string>& args, const std::string& typed_in,
     request.dry_run = HasFlag(options, "--dry-run");
     return ImportHours(request, out, err);
   }
+  if (form == "--ach") {
+    if (!SplitOptions(args, {"--effective-date"}, {}, options, error)) {
+      return UsageError(err, error);
+    }
+    if (options.words.size() != 2) return UsageError(err, "--ach needs W and OUTFILE.ach");
+    if (options.values.count("--effective-date") == 0) {
+      return UsageError(err, "--ach needs --effective-date YYMMDD");
+    }
+    AchRequest request;
+    request.work_file = options.words[0];
+    request.out_path = PathTypedIn(typed_in, options.words[1]);
+    request.effective_date = options.values["--effective-date"];
+    request.created_date = ClockText("%y%m%d");
+    request.created_time = ClockText("%H%M");
+    return WriteAchFile(request, out, err);
+  }
   return UsageError(err, "unknown batch form " + form);
 }
 
@@ -117,6 +148,8 @@ int RunScreen() {
       "",
       "KFILES --import-hours W FILE.csv [--dry-run]",
       "    the period's hours from a time clock or spreadsheet",
+      "KFILES --ach W OUTFILE.ach --effective-date YYMMDD",
+      "    the period's net pay as direct deposits for the bank",
       "KFILES --help",
       "    how each batch form is used",
   };
