@@ -9,6 +9,7 @@
 #include "common/screen/text.h"
 #include "common/screen/window.h"
 #include "kfiles/ach_file.h"
+#include "kfiles/efw2_file.h"
 #include "kfiles/hours_import.h"
 #include "platform/console.h"
 
@@ -82,6 +83,10 @@ std::string BatchUsage() {
          "      the period's hours and amounts of the employees FILE.csv names, each calculated\n"
          "  KFILES --ach W OUTFILE.ach --effective-date YYMMDD\n"
          "      the period's net pay as direct-deposit credits (NACHA PPD) for the bank\n"
+         "  KFILES --efw2 W OUTFILE [--submitter-ein N] [--user-id ID] [--contact-name TEXT]\n"
+         "         [--contact-phone N] [--contact-email TEXT] [--tax-year YYYY]\n"
+         "      the year's W-2s for the Social Security Administration (EFW2); options left\n"
+         "      out are taken from the employer companion file W.EM2\n"
          "  KFILES --help\n"
          "W is the company's work-file name; files named relatively are taken in the folder\n"
          "the command is typed in.\n";
@@ -134,6 +139,27 @@ int RunBatch(const std::vector<std::string>& args, const std::string& typed_in,
     request.created_time = ClockText("%H%M");
     return WriteAchFile(request, out, err);
   }
+  if (form == "--efw2") {
+    if (!SplitOptions(args,
+                      {"--submitter-ein", "--user-id", "--contact-name", "--contact-phone",
+                       "--contact-email", "--tax-year"},
+                      {}, options, error)) {
+      return UsageError(err, error);
+    }
+    if (options.words.size() != 2) return UsageError(err, "--efw2 needs W and OUTFILE");
+    Efw2Request request;
+    request.work_file = options.words[0];
+    request.out_path = PathTypedIn(typed_in, options.words[1]);
+    request.federal_table = federal_table;
+    request.working_date = working_date;
+    request.submitter_ein = options.values["--submitter-ein"];
+    request.user_id = options.values["--user-id"];
+    request.contact_name = options.values["--contact-name"];
+    request.contact_phone = options.values["--contact-phone"];
+    request.contact_email = options.values["--contact-email"];
+    request.tax_year = options.values["--tax-year"];
+    return WriteEfw2File(request, out, err);
+  }
   return UsageError(err, "unknown batch form " + form);
 }
 
@@ -150,6 +176,8 @@ int RunScreen() {
       "    the period's hours from a time clock or spreadsheet",
       "KFILES --ach W OUTFILE.ach --effective-date YYMMDD",
       "    the period's net pay as direct deposits for the bank",
+      "KFILES --efw2 W OUTFILE --submitter-ein N --user-id ID ...",
+      "    the year's W-2s for the Social Security Administration",
       "KFILES --help",
       "    how each batch form is used",
   };
