@@ -63,6 +63,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "run.sh: making the demo company DEMO in run/..."
   "$bin/make_demo" . DEMO >/dev/null
 fi
+# A demo made before KFILES existed gets what its batch forms need.
+[ -e DEMO.EM2 ] || "$bin/make_demo" --add-filing-details . DEMO >/dev/null
 [ -e KELB3.PWD ] || "$bin/make_demo_passwords" .
 [ -e KELB3.FIL ] || printf 'DEMO\r\n' >KELB3.FIL
 

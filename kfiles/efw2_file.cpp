@@ -162,6 +162,8 @@ std::string SocialSecurityDigits(std::string_view number) {
   const std::string area = digits.substr(0, 3);
   if (area == "000" || area == "666" || area[0] == '9') return std::string();
   if (digits.substr(3, 2) == "00" || digits.substr(5, 4) == "0000") return std::string();
+  // Numbers the SSA takes for placeholders, never issued.
+  if (digits == "123456789" || digits == std::string(9, digits[0])) return std::string();
   return digits;
 }
 

@@ -30,7 +30,8 @@ struct Efw2Request {
 
 // A social security number the SSA takes: nine digits (hyphens and blanks
 // between groups allowed), area not 000, 666 or 9xx, group not 00, serial
-// not 0000. The nine digits, or "" when it is not one.
+// not 0000, and not a placeholder (123456789, nine equal digits). The nine
+// digits, or "" when it is not one.
 std::string SocialSecurityDigits(std::string_view number);
 
 // Writes the file (mode 0600, never over an existing one). Refused, with a

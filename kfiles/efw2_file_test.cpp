@@ -50,7 +50,7 @@ class Efw2FileTest : public DemoCompanyTest {
     // Three employees with a year of figures, one of them above the social
     // security wage base (132,900.00 in the demo table).
     Change("10001", [](EmployeeRecord& e) {
-      payroll::SetSocialSecurityNumber(e, "123-45-6789");
+      payroll::SetSocialSecurityNumber(e, "521-31-4401");
       payroll::SetAddress(e, {"17 Elm Street", "Oakland", "CA", "94607"});
       e.RegularPay.YTD = 41250.00;
       e.ReportedTips.YTD = 1234.56;
@@ -192,7 +192,7 @@ TEST_F(Efw2FileTest, EveryRecordReadsBackFieldByFieldAndMatchesTheW2Report) {
       {"Box6MedicareTax", {243, 253}},
       {"Box7SocialSecurityTips", {254, 264}}};
   const std::vector<std::pair<std::string, std::string>> people = {
-      {"10001", "123456789"}, {"10002", "234567890"}, {"10003", "345678901"}};
+      {"10001", "521314401"}, {"10002", "234567890"}, {"10003", "345678901"}};
   std::map<std::string, std::int64_t> sums;
   for (std::size_t i = 0; i < people.size(); ++i) {
     const std::string& rw = records[2 + 2 * i];
@@ -291,16 +291,18 @@ TEST_F(Efw2FileTest, MissingIdentificationOrAddressIsRefusedWithTheWholeList) {
 }
 
 TEST(SocialSecurityNumbers, TheFormatRules) {
-  const std::vector<std::pair<const char*, const char*>> cases = {{"123-45-6789", "123456789"},
-                                                                  {"123456789", "123456789"},
-                                                                  {"123 45 6789", "123456789"},
+  const std::vector<std::pair<const char*, const char*>> cases = {{"521-31-4401", "521314401"},
+                                                                  {"521314401", "521314401"},
+                                                                  {"521 31 4401", "521314401"},
                                                                   {"000-45-6789", ""},
                                                                   {"666-45-6789", ""},
                                                                   {"912-45-6789", ""},
-                                                                  {"123-00-6789", ""},
-                                                                  {"123-45-0000", ""},
+                                                                  {"523-00-6789", ""},
+                                                                  {"523-45-0000", ""},
+                                                                  {"123-45-6789", ""},
+                                                                  {"111-11-1111", ""},
                                                                   {"12-345-678", ""},
-                                                                  {"123-45-678X", ""},
+                                                                  {"523-45-678X", ""},
                                                                   {"", ""}};
   for (const auto& [typed, digits] : cases)
     EXPECT_EQ(digits, kfiles::SocialSecurityDigits(typed)) << typed;

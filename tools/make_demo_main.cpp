@@ -1,6 +1,9 @@
 // make_demo: writes the demo company into a folder so the system can be
 // tried at once: W.EMR, W.STX, W.LTX, W.DAT, W.IXC, W.IXN (W = DIR/NAME,
-// NAME "DEMO" unless given) and the shared federal table KELB3.FTX in DIR.
+// NAME "DEMO" unless given) and the shared federal table KELB3.FTX in DIR,
+// with what KFILES's batch forms need: addresses, social security numbers,
+// direct-deposit accounts (W.DA2), the originator's bank and the W-2
+// submitter (W.EM2).
 // Existing files are never overwritten: the run stops before writing
 // anything when one of them is already there.
 #include <cstdio>
@@ -11,6 +14,7 @@
 
 #include "common/store/store.h"
 #include "payroll_data/demo_company.h"
+#include "payroll_data/demo_filing.h"
 #include "payroll_data/tax_tables.h"
 
 namespace {
@@ -18,14 +22,40 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: make_demo DIR [NAME]\n"
+               "       make_demo --add-filing-details DIR [NAME]\n"
                "Writes the demo company NAME (default DEMO) and the federal table\n"
-               "KELB3.FTX into DIR, which is created when missing.\n");
+               "KELB3.FTX into DIR, which is created when missing. The second form adds\n"
+               "the addresses, social security numbers, accounts, bank and submitter to a\n"
+               "demo company made before it had them (W.EM2 missing).\n");
   return 2;
+}
+
+// A demo made by an earlier make_demo: the details for KFILES added.
+int AddFilingDetails(int argc, char** argv) {
+  if (argc < 3 || argc > 4) return Usage();
+  const std::filesystem::path dir = argv[2];
+  const std::string work_file = (dir / (argc == 4 ? argv[3] : "DEMO")).string();
+  if (std::filesystem::exists(work_file + ".EM2")) {
+    std::fprintf(stderr, "make_demo: %s.EM2 already exists; nothing written\n", work_file.c_str());
+    return 1;
+  }
+  store::InitStore();
+  std::string reason;
+  if (!payroll::AddDemoFilingDetails(work_file, (dir / payroll::kFederalTableFile).string(),
+                                     reason)) {
+    std::fprintf(stderr, "make_demo: %s\n", reason.c_str());
+    return 1;
+  }
+  std::printf("Filing details added to the demo company %s\n", work_file.c_str());
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--add-filing-details") {
+    return AddFilingDetails(argc, argv);
+  }
   if (argc < 2 || argc > 3) return Usage();
   const std::filesystem::path dir = argv[1];
   const std::string name = argc == 3 ? argv[2] : "DEMO";
@@ -45,7 +75,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> existing;
   for (const std::string& file :
        {federal, work_file + ".EMR", work_file + ".STX", work_file + ".LTX", work_file + ".DAT",
-        work_file + ".IXC", work_file + ".IXN"}) {
+        work_file + ".IXC", work_file + ".IXN", work_file + ".DA2", work_file + ".EM2"}) {
     if (std::filesystem::exists(file)) existing.push_back(file);
   }
   if (!existing.empty()) {
@@ -58,7 +88,8 @@ int main(int argc, char** argv) {
 
   store::InitStore();
   std::string reason;
-  if (!payroll::MakeDemoCompany(work_file, federal, reason)) {
+  if (!payroll::MakeDemoCompany(work_file, federal, reason) ||
+      !payroll::AddDemoFilingDetails(work_file, federal, reason)) {
     std::fprintf(stderr, "make_demo: %s\n", reason.c_str());
     return 1;
   }
