@@ -149,6 +149,39 @@ constexpr int kRtOtherMoney[][2] = {{130, 144}, {145, 159}, {160, 174}, {175, 18
                                     {295, 309}, {310, 324}, {325, 339}, {340, 354}, {355, 369},
                                     {370, 384}, {385, 399}, {400, 414}};
 
+// The W-2 report's statement of employee `index` of `company`. The reports
+// take the boxes from the wages as taxed (W.DA2, with the deduction kinds of
+// W.EM2) where the reports library keeps them beside the employees, and
+// from the record alone otherwise; the file follows whichever it offers, so
+// its amounts are always the report's.
+template <typename Company>
+reports::WageStatement StatementOf(const Company& company, std::size_t index) {
+  const EmployeeRecord& record = company.employees[index];
+  if constexpr (requires {
+                  company.companions;
+                  company.deduction_kinds;
+                }) {
+    if (index < company.companions.size()) {
+      return reports::WageStatementOf(record, company.companions[index], company.deduction_kinds);
+    }
+    payroll::EmployeeCompanion derived = payroll::NewEmployeeCompanion(record.EmployeeNo.str());
+    payroll::DeriveCompanionTotals(record, company.federal, derived);
+    return reports::WageStatementOf(record, derived, company.deduction_kinds);
+  } else {
+    return reports::WageStatementOf(record, company.federal);
+  }
+}
+
+// Box 12 code D (401(k) deferrals) where the statement carries it.
+template <typename Statement>
+Cents ElectiveDeferralsOf(const Statement& w) {
+  if constexpr (requires { w.elective_deferrals; }) {
+    return w.elective_deferrals;
+  } else {
+    return 0;
+  }
+}
+
 std::array<Cents, 7> BoxesOf(const reports::WageStatement& w) {
   return {w.wages,          w.federal_tax,  w.social_security_wages, w.social_security_tax,
           w.medicare_wages, w.medicare_tax, w.social_security_tips};
@@ -235,17 +268,14 @@ int WriteEfw2File(const Efw2Request& request, std::ostream& out, std::ostream& e
 
   // The employees the W-2 report lists, in code order.
   std::vector<W2> w2s;
-  std::vector<const EmployeeRecord*> order;
-  for (const EmployeeRecord& record : company.employees) order.push_back(&record);
-  std::sort(order.begin(), order.end(), [](const EmployeeRecord* a, const EmployeeRecord* b) {
-    return a->EmployeeNo.str() < b->EmployeeNo.str();
-  });
-  for (const EmployeeRecord* record : order) {
+  for (const std::size_t index : reports::EmployeeOrder(company, reports::Order::kCode)) {
+    const EmployeeRecord* record = &company.employees[index];
     if (reports::IsNonEmployee(*record)) continue;
-    const reports::WageStatement figures = reports::WageStatementOf(*record, company.federal);
+    const reports::WageStatement figures = StatementOf(company, index);
     const std::array<Cents, 7> boxes = BoxesOf(figures);
     if (std::all_of(boxes.begin(), boxes.end(), [](Cents c) { return c == 0; }) &&
-        figures.state_tax == 0 && figures.local_tax == 0 && figures.sdi_tax == 0) {
+        figures.state_wages == 0 && figures.state_tax == 0 && figures.local_wages == 0 &&
+        figures.local_tax == 0 && figures.sdi_tax == 0 && ElectiveDeferralsOf(figures) == 0) {
       continue;
     }
     const std::string who = "employee " + TrimBlanks(record->EmployeeNo.str()) + " (" +
@@ -304,6 +334,7 @@ int WriteEfw2File(const Efw2Request& request, std::ostream& out, std::ostream& e
   const std::string state_code = Upper(TrimBlanks(company.state.StateCode.str()));
   const std::string state_numeric = StateNumericCode(state_code);
   std::array<Cents, 7> totals{};
+  Cents deferrals = 0;
   for (const W2& w2 : w2s) {
     const EmployeeRecord& e = *w2.record;
     Record rw("RW");
@@ -317,6 +348,8 @@ int WriteEfw2File(const Efw2Request& request, std::ostream& out, std::ostream& e
       totals[i] += boxes[i];
     }
     for (const auto& field : kRwOtherMoney) rw.Zeros(field[0], field[1]);
+    rw.Number(287, 297, ElectiveDeferralsOf(w2.figures));  // box 12, code D
+    deferrals += ElectiveDeferralsOf(w2.figures);
     rw.Text(486, 486, "0");  // not a statutory employee
     rw.Text(488, 488, "0");  // retirement plan not marked
     rw.Text(489, 489, "0");  // no third-party sick pay
@@ -342,6 +375,7 @@ int WriteEfw2File(const Efw2Request& request, std::ostream& out, std::ostream& e
   for (std::size_t i = 0; i < totals.size(); ++i)
     rt.Number(kRtMoney[i][0], kRtMoney[i][1], totals[i]);
   for (const auto& field : kRtOtherMoney) rt.Zeros(field[0], field[1]);
+  rt.Number(145, 159, deferrals);
   records.push_back(rt.bytes());
   Record rf("RF");
   rf.Number(8, 16, static_cast<std::int64_t>(w2s.size()));

@@ -206,7 +206,11 @@ TEST_F(Efw2FileTest, EveryRecordReadsBackFieldByFieldAndMatchesTheW2Report) {
       EXPECT_EQ(CsvCents(row.at(column)), Number(rw, at.first, at.second)) << column;
       sums[column] += Number(rw, at.first, at.second);
     }
-    EXPECT_EQ(0, Number(rw, 287, 297)) << "amounts that do not apply are zeros";
+    // Box 12 code D where the report has it; amounts that do not apply are zeros.
+    const auto code_d = row.find("Box12D");
+    EXPECT_EQ(code_d == row.end() ? 0 : CsvCents(code_d->second), Number(rw, 287, 297));
+    sums["Box12D"] += Number(rw, 287, 297);
+    EXPECT_EQ(0, Number(rw, 298, 308));
     EXPECT_EQ("06", Field(rs, 3, 4));
     EXPECT_EQ(people[i].second, Field(rs, 10, 18));
     EXPECT_EQ("06", Field(rs, 274, 275));
@@ -232,6 +236,7 @@ TEST_F(Efw2FileTest, EveryRecordReadsBackFieldByFieldAndMatchesTheW2Report) {
     EXPECT_EQ(sums[column], Number(rt, at.first, at.second)) << column;
     EXPECT_EQ(CsvCents(csv.at("TOTAL").at(column)), Number(rt, at.first, at.second)) << column;
   }
+  EXPECT_EQ(sums["Box12D"], Number(rt, 145, 159));
   EXPECT_EQ(3, Number(records[9], 8, 16));
   EXPECT_EQ(std::string(496, ' '), Field(records[9], 17, 512));
   fs::remove(dir_ / "w2.csv");
