@@ -54,6 +54,7 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   left=(DEMO.*)
   [ -e KELB3.FTX ] && left+=(KELB3.FTX)
+  [ -e KELB3.FT2 ] && left+=(KELB3.FT2)
   if [ ${#left[@]} -gt 0 ]; then
     aside="incomplete-demo-$(date +%Y%m%d-%H%M%S)"
     echo "run.sh: the demo company lacks ${missing[*]}; moving what is left to run/$aside"
@@ -63,8 +64,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "run.sh: making the demo company DEMO in run/..."
   "$bin/make_demo" . DEMO >/dev/null
 fi
-# A demo made before KFILES existed gets what its batch forms need.
-[ -e DEMO.EM2 ] || "$bin/make_demo" --add-filing-details . DEMO >/dev/null
+# A demo made before KFILES existed gets what its batch forms need (a demo
+# that has it is left as it is).
+"$bin/make_demo" --add-filing-details . DEMO >/dev/null
 [ -e KELB3.PWD ] || "$bin/make_demo_passwords" .
 [ -e KELB3.FIL ] || printf 'DEMO\r\n' >KELB3.FIL
 

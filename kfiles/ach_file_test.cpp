@@ -115,7 +115,7 @@ class AchFileTest : public DemoCompanyTest {
 
     payroll::FederalTaxTable federal{};
     ASSERT_TRUE(payroll::LoadFederalTable("KELB3.FTX", federal));
-    ASSERT_EQ(payroll::CompanionFile::kCreated, payroll::EnsureEmployeeCompanion("DEMO", federal));
+    ASSERT_NE(payroll::CompanionFile::kFailed, payroll::EnsureEmployeeCompanion("DEMO", federal));
     payroll::EmployerCompanion employer{};
     payroll::LoadEmployerCompanion("DEMO", employer);
     employer.ImmediateDestination = kBank;

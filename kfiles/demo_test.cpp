@@ -11,6 +11,7 @@
 #include "kfiles/test_company.h"
 #include "payroll_data/demo_filing.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/w4_files.h"
 
 namespace kfiles_test {
 namespace {
@@ -37,10 +38,13 @@ TEST_F(DemoFilingTest, TheDemoCompanyRunsEveryBatchForm) {
   EXPECT_NE(std::string::npos, err.str().find("pay by cheque: 10004 ROBERT SMITH")) << err.str();
   EXPECT_NE(std::string::npos, out.str().find("Bank file")) << out.str();
 
-  // Add & post's part for the year: the period into the year's totals.
+  // Add & post's part for the year: the period into the year's totals, the
+  // wages as taxed included.
   {
     store::DataFile data;
+    store::DataFile companions;
     store::OpenFile(data, "DEMO.DAT", payroll::kEmployeeRecordLength);
+    ASSERT_TRUE(payroll::OpenEmployeeCompanion(companions, "DEMO"));
     payroll::ScanEmployees(data, [&](std::int32_t number, payroll::EmployeeRecord& r) {
       for (payroll::PeriodTotals* t :
            {&r.RegularPay, &r.BonusPay, &r.CommissionPay, &r.VacationPay, &r.FedTax, &r.FicaTax,
@@ -48,7 +52,16 @@ TEST_F(DemoFilingTest, TheDemoCompanyRunsEveryBatchForm) {
         t->YTD = double(t->YTD) + double(t->Current);
       }
       store::PutRec(data, number, &r);
+      payroll::EmployeeCompanion companion{};
+      if (payroll::ReadEmployeeCompanion(companions, number, r.EmployeeNo.str(), companion)) {
+        for (payroll::PeriodTotals payroll::EmployeeCompanion::*total : payroll::kCompanionTotals) {
+          (companion.*total).YTD =
+              double((companion.*total).YTD) + double((companion.*total).Current);
+        }
+        payroll::WriteEmployeeCompanion(companions, number, companion);
+      }
     });
+    store::CloseFile(companions);
     store::CloseFile(data);
   }
   kfiles::Efw2Request efw2;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -48,7 +49,7 @@ class Efw2FileTest : public DemoCompanyTest {
   void SetUp() override {
     DemoCompanyTest::SetUp();
     // Three employees with a year of figures, one of them above the social
-    // security wage base (132,900.00 in the demo table).
+    // security wage base.
     Change("10001", [](EmployeeRecord& e) {
       payroll::SetSocialSecurityNumber(e, "521-31-4401");
       payroll::SetAddress(e, {"17 Elm Street", "Oakland", "CA", "94607"});
@@ -63,7 +64,7 @@ class Efw2FileTest : public DemoCompanyTest {
     Change("10002", [](EmployeeRecord& e) {
       payroll::SetSocialSecurityNumber(e, "234567890");
       payroll::SetAddress(e, {"2 Bay View Road", "Alameda", "ca", "94501-1234"});
-      e.RegularPay.YTD = 140000.00;
+      e.RegularPay.YTD = 240000.00;
       e.BonusPay.YTD = 5000.00;
       e.FedTax.YTD = 27100.00;
       e.FicaTax.YTD = 8239.80;
@@ -86,16 +87,27 @@ class Efw2FileTest : public DemoCompanyTest {
     ASSERT_TRUE(payroll::SaveEmployerCompanion("DEMO", submitter));
   }
 
+  // Changes an employee's record; its wages as taxed (W.DA2) follow the
+  // year's figures, as the calculation and posting would have kept them.
   template <typename Set>
   void Change(const std::string& code, Set set) {
+    payroll::FederalTaxTable federal{};
+    ASSERT_TRUE(payroll::LoadFederalTable("KELB3.FTX", federal));
     store::DataFile data;
+    store::DataFile companions;
     store::OpenFile(data, "DEMO.DAT", payroll::kEmployeeRecordLength);
     ASSERT_TRUE(store::StoreOk);
+    ASSERT_TRUE(payroll::OpenEmployeeCompanion(companions, "DEMO"));
     payroll::ScanEmployees(data, [&](std::int32_t number, EmployeeRecord& record) {
       if (record.EmployeeNo.str() != code) return;
       set(record);
       store::PutRec(data, number, &record);
+      payroll::EmployeeCompanion companion = payroll::NewEmployeeCompanion(code);
+      payroll::ReadEmployeeCompanion(companions, number, code, companion);
+      payroll::DeriveCompanionTotals(record, federal, companion);
+      payroll::WriteEmployeeCompanion(companions, number, companion);
     });
+    store::CloseFile(companions);
     store::CloseFile(data);
   }
 
@@ -220,7 +232,10 @@ TEST_F(Efw2FileTest, EveryRecordReadsBackFieldByFieldAndMatchesTheW2Report) {
   EXPECT_EQ("2 BAY VIEW ROAD", TrimBlanks(Field(records[4], 88, 109)));
   EXPECT_EQ("ALAMEDA", TrimBlanks(Field(records[4], 110, 131)));
   EXPECT_EQ("CA945011234", Field(records[4], 132, 142));
-  EXPECT_EQ(13290000, Number(records[4], 210, 220)) << "capped at the wage base";
+  payroll::FederalTaxTable federal{};
+  ASSERT_TRUE(payroll::LoadFederalTable("KELB3.FTX", federal));
+  EXPECT_EQ(std::llround(double(federal.FicaWageBase) * 100), Number(records[4], 210, 220))
+      << "capped at the wage base";
 
   const std::string& rt = records[8];
   EXPECT_EQ(3, Number(rt, 3, 9));

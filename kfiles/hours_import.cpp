@@ -19,6 +19,7 @@
 #include "payroll_data/records.h"
 #include "payroll_data/tax_tables.h"
 #include "payroll_data/uncalculated_pay.h"
+#include "payroll_data/w4_files.h"
 #include "payroll_run/calculation/pay_calculation.h"
 #include "payroll_run/calculation/round_to_cents.h"
 
@@ -133,13 +134,22 @@ void ReadHeader(const CsvRow& row, Header& header, std::vector<std::string>& pro
 struct Employee {
   std::int32_t record_number = 0;
   EmployeeRecord record{};
+  payroll::EmployeeCompanion companion{};
   int line = 0;  // the CSV line that named it; 0 while none has
 };
 
 struct Planned {
   std::int32_t record_number;
   EmployeeRecord record;
+  payroll::EmployeeCompanion companion;
 };
+
+// KELB3.FT2 beside the federal table.
+std::string FederalCompanionPath(const std::string& federal_table) {
+  const std::size_t slash = federal_table.find_last_of('/');
+  return (slash == std::string::npos ? std::string() : federal_table.substr(0, slash + 1)) +
+         payroll::kFederalCompanionFile;
+}
 
 std::string CodeKey(std::string_view code) { return Upper(Trim(code)); }
 
@@ -189,7 +199,15 @@ int ImportHours(const HoursImportRequest& request, std::ostream& out, std::ostre
     return 1;
   }
 
-  // Every employee in use, by code, read without opening anything for writing.
+  // The W-4 tables and the deduction kinds, where the company has them.
+  payroll::FederalCompanion federal_w4{};
+  const bool has_w4_tables =
+      payroll::LoadFederalCompanion(FederalCompanionPath(request.federal_table), federal_w4);
+  payroll::EmployerCompanion deduction_kinds{};
+  const bool has_kinds = payroll::LoadEmployerCompanion(w, deduction_kinds);
+
+  // Every employee in use, by code, with its companion record, read without
+  // opening anything for writing.
   std::map<std::string, Employee> employees;
   {
     store::DataFile data;
@@ -198,16 +216,27 @@ int ImportHours(const HoursImportRequest& request, std::ostream& out, std::ostre
       err << "KFILES: cannot open the employee file " << payroll::EmployeeDataName(w) << "\n";
       return 1;
     }
+    store::DataFile companions;
+    const bool has_companions = payroll::OpenEmployeeCompanionReadOnly(companions, w);
     payroll::ScanEmployees(data, [&](std::int32_t record_number, EmployeeRecord& record) {
-      employees[CodeKey(record.EmployeeNo.str())] = Employee{record_number, record, 0};
+      Employee employee{record_number, record, {}, 0};
+      if (!has_companions ||
+          !payroll::ReadEmployeeCompanion(companions, record_number, record.EmployeeNo.str(),
+                                          employee.companion)) {
+        employee.companion = payroll::NewEmployeeCompanion(record.EmployeeNo.str());
+        payroll::DeriveCompanionTotals(record, federal, employee.companion);
+      }
+      employees[CodeKey(record.EmployeeNo.str())] = employee;
     });
+    if (has_companions) store::CloseFile(companions);
     store::CloseFile(data);
   }
 
   std::vector<std::string> problems;
   Header header;
   ReadHeader(rows.front(), header, problems);
-  const payroll::TaxTables tables{federal, state, local};
+  const payroll::TaxTables tables{federal, state, local, has_w4_tables ? &federal_w4 : nullptr,
+                                  has_kinds ? &deduction_kinds : nullptr};
   std::vector<Planned> planned;
   for (std::size_t index = 1; index < rows.size() && header.code >= 0; ++index) {
     const CsvRow& row = rows[index];
@@ -239,6 +268,7 @@ int ImportHours(const HoursImportRequest& request, std::ostream& out, std::ostre
       continue;
     }
     EmployeeRecord record = employee.record;
+    payroll::EmployeeCompanion companion = employee.companion;
     bool row_ok = true;
     for (const auto& [column, value_column] : header.values) {
       const std::string cell = Trim(row.cells[static_cast<std::size_t>(column)]);
@@ -266,10 +296,14 @@ int ImportHours(const HoursImportRequest& request, std::ostream& out, std::ostre
       (record.*(value_column->field)).Current = fitted;
     }
     if (!row_ok) continue;
-    // As F9 on the calculation box: gross from the hours, the withholdings,
-    // net pay, and the date last paid.
+    // As F9 on the calculation box: gross from the hours, the withholdings
+    // (the wages as taxed recorded in the companion), net pay, and the date
+    // last paid.
     payroll::ComputeGross(record);
-    payroll::CalculatePay(record, tables);
+    if (payroll::CalculatePay(record, &companion, tables) == payroll::PayCalculation::kNoW4Tables) {
+      problems.push_back(at + "employee " + code + ": " + payroll::kNoW4TablesMessage);
+      continue;
+    }
     record.NetPay.Current = payroll::NetPayOf(record);
     record.DateLastPaid = request.working_date;
     if (record.NetPay.Current < 0) {
@@ -277,7 +311,7 @@ int ImportHours(const HoursImportRequest& request, std::ostream& out, std::ostre
                          Fixed(record.NetPay.Current, 2));
       continue;
     }
-    planned.push_back(Planned{employee.record_number, record});
+    planned.push_back(Planned{employee.record_number, record, companion});
   }
   if (problems.empty() && planned.empty()) problems.push_back("no employee rows");
   if (!problems.empty()) {
@@ -301,6 +335,19 @@ int ImportHours(const HoursImportRequest& request, std::ostream& out, std::ostre
     for (const Planned& p : planned) store::PutRec(data, p.record_number, &p.record);
     pass.Finish(data);
     store::CloseFile(data);
+    // A company made before the companion file gets it now, as every
+    // program that writes makes it (the same records derived above).
+    store::DataFile companions;
+    if (payroll::EnsureEmployeeCompanion(w, federal) == payroll::CompanionFile::kFailed ||
+        !payroll::OpenEmployeeCompanion(companions, w)) {
+      err << "KFILES: the hours are imported, but " << payroll::EmployeeCompanionName(w)
+          << " could not be opened for the wages as taxed\n";
+      return 1;
+    }
+    for (const Planned& p : planned) {
+      payroll::WriteEmployeeCompanion(companions, p.record_number, p.companion);
+    }
+    store::CloseFile(companions);
     for (const Planned& p : planned) {
       if (const int failure = payroll::MarkUncalculated(w, p.record.EmployeeNo.str(), false)) {
         err << "KFILES: the hours are imported, but " << w << "." << payroll::kUncalculatedExtension

@@ -12,6 +12,7 @@
 #include "payroll_data/guarded_pass.h"
 #include "payroll_data/tax_tables.h"
 #include "payroll_data/uncalculated_pay.h"
+#include "payroll_data/w4_files.h"
 #include "payroll_run/calculation/pay_calculation.h"
 #include "platform/console.h"
 
@@ -45,39 +46,65 @@ class HoursImportTest : public DemoCompanyTest {
     return EmployeeRecord{};
   }
 
-  // What F9 gives the employee as stored, after `set` filled in the pay.
+  // The employee's companion record as stored in W.DA2.
+  payroll::EmployeeCompanion StoredCompanion(const std::string& code) {
+    payroll::EmployeeCompanion companion{};
+    store::DataFile companions;
+    EXPECT_TRUE(payroll::OpenEmployeeCompanionReadOnly(companions, "DEMO"));
+    std::int32_t record_number = 0;
+    for (const EmployeeRecord& record : payroll::ReadEverySlot("DEMO")) {
+      ++record_number;
+      if (record.EmployeeNo.str() == code) {
+        EXPECT_TRUE(payroll::ReadEmployeeCompanion(companions, record_number, code, companion));
+      }
+    }
+    store::CloseFile(companions);
+    return companion;
+  }
+
+  // What F9 gives the employee as stored, after `set` filled in the pay:
+  // the record and the wages as taxed in its companion.
   template <typename Set>
-  EmployeeRecord AsF9(const std::string& code, Set set) {
+  std::pair<EmployeeRecord, payroll::EmployeeCompanion> AsF9(const std::string& code, Set set) {
     EmployeeRecord record = Stored(code);
+    payroll::EmployeeCompanion companion = StoredCompanion(code);
     set(record);
     payroll::FederalTaxTable federal{};
     payroll::StateTaxTable state{};
     payroll::LocalTaxTable local{};
+    payroll::FederalCompanion federal_w4{};
+    payroll::EmployerCompanion kinds{};
     EXPECT_TRUE(payroll::LoadFederalTable("KELB3.FTX", federal));
     EXPECT_TRUE(payroll::LoadStateTable("DEMO", state) && payroll::LoadLocalTable("DEMO", local));
+    EXPECT_TRUE(payroll::LoadFederalCompanion("KELB3.FT2", federal_w4));
+    EXPECT_TRUE(payroll::LoadEmployerCompanion("DEMO", kinds));
     payroll::ComputeGross(record);
-    payroll::CalculatePay(record, payroll::TaxTables{federal, state, local});
+    EXPECT_EQ(
+        payroll::PayCalculation::kDone,
+        payroll::CalculatePay(record, &companion,
+                              payroll::TaxTables{federal, state, local, &federal_w4, &kinds}));
     record.NetPay.Current = payroll::NetPayOf(record);
     record.DateLastPaid = kDate;
-    return record;
+    return {record, companion};
   }
 
   std::ostringstream out_;
   std::ostringstream err_;
 };
 
-bool SameBytes(const EmployeeRecord& a, const EmployeeRecord& b) {
+template <typename Record>
+bool SameBytes(const Record& a, const Record& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 TEST_F(HoursImportTest, EachNamedEmployeeIsCalculatedAsF9AndTheRestKeepTheirBytes) {
-  const EmployeeRecord lopez = AsF9("10001", [](EmployeeRecord& r) {
+  const auto [lopez, lopez_taxed] = AsF9("10001", [](EmployeeRecord& r) {
     r.RegularHours.Current = 80.0;
     r.OvertimeOneHours.Current = 2.5;
     r.VacationHours.Current = 0.0;
     r.ReportedTips.Current = 12.34;
   });
-  const EmployeeRecord carter = AsF9("10002", [](EmployeeRecord& r) {
+  const auto [carter, carter_taxed] = AsF9("10002", [](EmployeeRecord& r) {
     r.RegularHours.Current = 0.0;
     r.OvertimeOneHours.Current = 0.0;
     r.VacationHours.Current = 8.0;
@@ -95,6 +122,8 @@ TEST_F(HoursImportTest, EachNamedEmployeeIsCalculatedAsF9AndTheRestKeepTheirByte
   EXPECT_TRUE(SameBytes(lopez, Stored("10001")));
   EXPECT_TRUE(SameBytes(carter, Stored("10002")));
   EXPECT_TRUE(SameBytes(untouched, Stored("10004")));
+  EXPECT_TRUE(SameBytes(lopez_taxed, StoredCompanion("10001"))) << "the wages as taxed recorded";
+  EXPECT_TRUE(SameBytes(carter_taxed, StoredCompanion("10002")));
   EXPECT_EQ(kDate, Stored("10001").DateLastPaid.str());
   EXPECT_TRUE(payroll::ReadUncalculated("DEMO").empty()) << "calculated now";
   // The pass leaves no marker, no safety copy and no Prepare marker.

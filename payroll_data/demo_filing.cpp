@@ -69,6 +69,18 @@ void SetDeposit(DepositAccount& deposit, const DemoAccount& account) {
   deposit.Amount = account.amount;
 }
 
+// The companion files hold account numbers: their owner alone reads them.
+bool SetPrivate(const std::string& work_file, std::string& error) {
+  for (const std::string& name :
+       {EmployeeCompanionName(work_file), EmployerCompanionName(work_file)}) {
+    if (!platform::SetFileMode(platform::ResolveName(name), 0600)) {
+      error = "cannot make " + name + " private";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool AddDemoFilingDetails(const std::string& work_file, const std::string& federal_table,
@@ -89,8 +101,14 @@ bool AddDemoFilingDetails(const std::string& work_file, const std::string& feder
     ScanEmployees(data, [&](std::int32_t record_number, EmployeeRecord& record) {
       const auto person = DemoPeople().find(record.EmployeeNo.str());
       if (person == DemoPeople().end()) return;
-      SetAddress(record, person->second.address);
-      SetSocialSecurityNumber(record, person->second.ssn);
+      const EmployeeAddress address = AddressOf(record);
+      if (address.street.find_first_not_of(' ') == std::string::npos &&
+          address.city.find_first_not_of(' ') == std::string::npos) {
+        SetAddress(record, person->second.address);
+      }
+      if (SocialSecurityNumberOf(record).find_first_not_of(' ') == std::string::npos) {
+        SetSocialSecurityNumber(record, person->second.ssn);
+      }
       store::PutRec(data, record_number, &record);
     });
     store::CloseFile(data);
@@ -114,7 +132,9 @@ bool AddDemoFilingDetails(const std::string& work_file, const std::string& feder
       if (!ReadEmployeeCompanion(companions, record_number, record.EmployeeNo.str(), companion)) {
         companion = NewEmployeeCompanion(record.EmployeeNo.str());
       }
-      for (std::size_t i = 0; i < person->second.accounts.size() && i < 2; ++i) {
+      const bool has_account = companion.Deposit[0].AccountType.length != 0 ||
+                               companion.Deposit[1].AccountType.length != 0;
+      for (std::size_t i = 0; i < person->second.accounts.size() && i < 2 && !has_account; ++i) {
         SetDeposit(companion.Deposit[i], person->second.accounts[i]);
       }
       WriteEmployeeCompanion(companions, record_number, companion);
@@ -124,6 +144,7 @@ bool AddDemoFilingDetails(const std::string& work_file, const std::string& feder
   }
   EmployerCompanion employer{};
   LoadEmployerCompanion(work_file, employer);
+  if (employer.ImmediateDestination.length != 0) return SetPrivate(work_file, error);
   employer.ImmediateDestination = "322070006";
   employer.ImmediateDestinationName = "Bay Commerce Bank";
   employer.ImmediateOrigin = "1940000001";
@@ -139,14 +160,7 @@ bool AddDemoFilingDetails(const std::string& work_file, const std::string& feder
     error = "cannot write " + EmployerCompanionName(work_file);
     return false;
   }
-  for (const std::string& name :
-       {EmployeeCompanionName(work_file), EmployerCompanionName(work_file)}) {
-    if (!platform::SetFileMode(platform::ResolveName(name), 0600)) {
-      error = "cannot make " + name + " private";
-      return false;
-    }
-  }
-  return true;
+  return SetPrivate(work_file, error);
 }
 
 }  // namespace payroll

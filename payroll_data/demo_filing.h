@@ -14,9 +14,12 @@ namespace payroll {
 
 // Adds those details to the demo company W made by MakeDemoCompany, with
 // the federal table at `federal_table` (the companion file's totals are
-// derived from it when the file is made here). The companion files are
-// left readable by their owner only (mode 0600): they hold account numbers.
-// False, with a reason in `error`, when a file cannot be read or written.
+// derived from it when the file is made here). Only what is not there yet:
+// an employee keeps an address, number or account already entered, and an
+// employer companion that names the originator's bank is left as it is. The
+// companion files are left readable by their owner only (mode 0600): they
+// hold account numbers. False, with a reason in `error`, when a file cannot
+// be read or written.
 bool AddDemoFilingDetails(const std::string& work_file, const std::string& federal_table,
                           std::string& error);
 

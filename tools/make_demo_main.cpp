@@ -1,9 +1,9 @@
 // make_demo: writes the demo company into a folder so the system can be
-// tried at once: W.EMR, W.STX, W.LTX, W.DAT, W.IXC, W.IXN (W = DIR/NAME,
-// NAME "DEMO" unless given) and the shared federal table KELB3.FTX in DIR,
-// with what KFILES's batch forms need: addresses, social security numbers,
-// direct-deposit accounts (W.DA2), the originator's bank and the W-2
-// submitter (W.EM2).
+// tried at once: W.EMR, W.STX, W.LTX, W.DAT, W.IXC, W.IXN, W.DA2, W.EM2
+// (W = DIR/NAME, NAME "DEMO" unless given) and the shared federal tables
+// KELB3.FTX and KELB3.FT2 in DIR, with what KFILES's batch forms need:
+// addresses, social security numbers, direct-deposit accounts, the
+// originator's bank and the W-2 submitter.
 // Existing files are never overwritten: the run stops before writing
 // anything when one of them is already there.
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "payroll_data/demo_company.h"
 #include "payroll_data/demo_filing.h"
 #include "payroll_data/tax_tables.h"
+#include "payroll_data/w4_files.h"
 
 namespace {
 
@@ -23,10 +24,10 @@ int Usage() {
   std::fprintf(stderr,
                "usage: make_demo DIR [NAME]\n"
                "       make_demo --add-filing-details DIR [NAME]\n"
-               "Writes the demo company NAME (default DEMO) and the federal table\n"
-               "KELB3.FTX into DIR, which is created when missing. The second form adds\n"
-               "the addresses, social security numbers, accounts, bank and submitter to a\n"
-               "demo company made before it had them (W.EM2 missing).\n");
+               "Writes the demo company NAME (default DEMO) and the federal tables\n"
+               "KELB3.FTX and KELB3.FT2 into DIR, which is created when missing. The\n"
+               "second form gives a demo company made before KFILES the addresses,\n"
+               "social security numbers, accounts, bank and submitter it lacks.\n");
   return 2;
 }
 
@@ -35,10 +36,6 @@ int AddFilingDetails(int argc, char** argv) {
   if (argc < 3 || argc > 4) return Usage();
   const std::filesystem::path dir = argv[2];
   const std::string work_file = (dir / (argc == 4 ? argv[3] : "DEMO")).string();
-  if (std::filesystem::exists(work_file + ".EM2")) {
-    std::fprintf(stderr, "make_demo: %s.EM2 already exists; nothing written\n", work_file.c_str());
-    return 1;
-  }
   store::InitStore();
   std::string reason;
   if (!payroll::AddDemoFilingDetails(work_file, (dir / payroll::kFederalTableFile).string(),
@@ -74,8 +71,10 @@ int main(int argc, char** argv) {
   const std::string federal = (dir / payroll::kFederalTableFile).string();
   std::vector<std::string> existing;
   for (const std::string& file :
-       {federal, work_file + ".EMR", work_file + ".STX", work_file + ".LTX", work_file + ".DAT",
-        work_file + ".IXC", work_file + ".IXN", work_file + ".DA2", work_file + ".EM2"}) {
+       {federal, (dir / payroll::kFederalCompanionFile).string(), work_file + ".EMR",
+        work_file + ".STX", work_file + ".LTX", work_file + ".DAT", work_file + ".IXC",
+        work_file + ".IXN", payroll::EmployeeCompanionName(work_file),
+        payroll::EmployerCompanionName(work_file)}) {
     if (std::filesystem::exists(file)) existing.push_back(file);
   }
   if (!existing.empty()) {
