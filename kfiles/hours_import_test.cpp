@@ -188,6 +188,18 @@ TEST_F(HoursImportTest, AnyBadRowRefusesTheWholeFileWithALinePerProblem) {
   }
 }
 
+// As F9 on the calculation box, an employee with a 2020-or-later W-4 cannot
+// be paid without the W-4 tables: the row is a problem like any other.
+TEST_F(HoursImportTest, A2020W4WithoutItsTablesRefusesTheFile) {
+  fs::remove(dir_ / "KELB3.FT2");
+  const auto before = FolderBytes(dir_);
+  EXPECT_EQ(1, Import("EmployeeNo,CommissionPay\n10001,\n10003,250\n"));
+  EXPECT_EQ(std::vector<std::string>{}, ChangedFiles(before, FolderBytes(dir_), "hours.csv"));
+  EXPECT_NE(std::string::npos,
+            err_.str().find(std::string("line 3: employee 10003: ") + payroll::kNoW4TablesMessage))
+      << err_.str();
+}
+
 TEST_F(HoursImportTest, RefusedWhileAPassIsInterrupted) {
   WriteBytes(dir_ / "DEMO.PST", "Add & post\r\n06/14/19\r\n");
   const auto before = FolderBytes(dir_);
