@@ -22,6 +22,7 @@
 #include "payroll_data/w4_files.h"
 #include "payroll_run/calculation/pay_calculation.h"
 #include "payroll_run/calculation/round_to_cents.h"
+#include "platform/os.h"
 
 namespace kfiles {
 namespace {
@@ -324,6 +325,12 @@ int ImportHours(const HoursImportRequest& request, std::ostream& out, std::ostre
   }
 
   if (!request.dry_run) {
+    // A company made before the companion file gets it now, as every
+    // program that writes makes it (the same records derived above).
+    if (payroll::EnsureEmployeeCompanion(w, federal) == payroll::CompanionFile::kFailed) {
+      err << "KFILES: cannot write " << payroll::EmployeeCompanionName(w) << "\n";
+      return 1;
+    }
     store::DataFile data;
     store::OpenFile(data, payroll::EmployeeDataName(w), payroll::kEmployeeRecordLength);
     if (!store::StoreOk) {
@@ -331,23 +338,20 @@ int ImportHours(const HoursImportRequest& request, std::ostream& out, std::ostre
           << " for writing\n";
       return 1;
     }
+    // The records and their wages as taxed in one pass: an import cut short
+    // puts both files back.
     payroll::GuardedPass pass(w, payroll::PassKind::kHoursImport, request.working_date, data);
-    for (const Planned& p : planned) store::PutRec(data, p.record_number, &p.record);
-    pass.Finish(data);
-    store::CloseFile(data);
-    // A company made before the companion file gets it now, as every
-    // program that writes makes it (the same records derived above).
     store::DataFile companions;
-    if (payroll::EnsureEmployeeCompanion(w, federal) == payroll::CompanionFile::kFailed ||
-        !payroll::OpenEmployeeCompanion(companions, w)) {
-      err << "KFILES: the hours are imported, but " << payroll::EmployeeCompanionName(w)
-          << " could not be opened for the wages as taxed\n";
-      return 1;
+    if (!payroll::OpenEmployeeCompanion(companions, w)) {
+      platform::RuntimeError(5, payroll::EmployeeCompanionName(w));
     }
     for (const Planned& p : planned) {
+      store::PutRec(data, p.record_number, &p.record);
       payroll::WriteEmployeeCompanion(companions, p.record_number, p.companion);
     }
+    pass.Finish(data, &companions);
     store::CloseFile(companions);
+    store::CloseFile(data);
     for (const Planned& p : planned) {
       if (const int failure = payroll::MarkUncalculated(w, p.record.EmployeeNo.str(), false)) {
         err << "KFILES: the hours are imported, but " << w << "." << payroll::kUncalculatedExtension

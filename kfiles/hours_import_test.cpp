@@ -127,7 +127,7 @@ TEST_F(HoursImportTest, EachNamedEmployeeIsCalculatedAsF9AndTheRestKeepTheirByte
   EXPECT_EQ(kDate, Stored("10001").DateLastPaid.str());
   EXPECT_TRUE(payroll::ReadUncalculated("DEMO").empty()) << "calculated now";
   // The pass leaves no marker, no safety copy and no Prepare marker.
-  for (const char* extension : {"PST", "PSD", "MPD", "ADD"}) {
+  for (const char* extension : {"PST", "PSD", "PS2", "MPD", "ADD"}) {
     EXPECT_FALSE(fs::exists(dir_ / (std::string("DEMO.") + extension))) << extension;
   }
   char totals[160];
@@ -232,6 +232,7 @@ TEST_F(HoursImportTest, AnInterruptedImportIsPutBackWithoutTouchingTheOtherMarke
   EXPECT_EQ("06/07/19\r\n", Bytes(dir_ / "DEMO.MPD"));
   EXPECT_FALSE(fs::exists(dir_ / "DEMO.PST"));
   EXPECT_FALSE(fs::exists(dir_ / "DEMO.PSD"));
+  EXPECT_FALSE(fs::exists(dir_ / "DEMO.PS2"));
 }
 
 TEST(CsvReader, ReadsQuotedFieldsLineEndsAndReportsBrokenQuotes) {

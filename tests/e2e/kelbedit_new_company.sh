@@ -161,6 +161,9 @@ e2e_wait_for pay "Work file: ACME" || e2e_fail "KELBWORK did not accept the new 
 pay_item p
 e2e_wait_for pay "Enter payroll data for this pay period" || e2e_fail "Prepare did not finish"
 pay_item e
+# No KELB3.FT2 was made: the tables' year is unknown, said once.
+e2e_wait_for pay "Federal tables are for an unknown year;" || e2e_fail "no year line"
+e2e_keys pay Enter
 e2e_wait_for pay "sorted by the following" || e2e_fail "no order choice box"
 e2e_type pay c
 pay_employee E1
