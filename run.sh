@@ -66,7 +66,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 # A demo made before KFILES existed gets what its batch forms need (a demo
 # that has it is left as it is).
-"$bin/make_demo" --add-filing-details . DEMO >/dev/null
+"$bin/make_demo" --add-filing-details . DEMO >/dev/null ||
+  echo "run.sh: the demo's details for KFILES could not be added; KELB3 starts all the same" >&2
 [ -e KELB3.PWD ] || "$bin/make_demo_passwords" .
 [ -e KELB3.FIL ] || printf 'DEMO\r\n' >KELB3.FIL
 
