@@ -13,6 +13,7 @@ constexpr std::size_t kStreetOffset = 0;
 constexpr std::size_t kCityOffset = 36;
 constexpr std::size_t kStateOffset = 57;
 constexpr std::size_t kZipOffset = 60;
+constexpr std::size_t kSocialSecurityOffset = 71;
 static_assert(kZipOffset + sizeof(ShortString<10>) <= sizeof(EmployeeRecord::EditorBlock1));
 
 template <int N>
@@ -44,8 +45,17 @@ void SetAddress(EmployeeRecord& record, const EmployeeAddress& address) {
   WriteText<10>(record, kZipOffset, address.zip);
 }
 
+std::string SocialSecurityNumberOf(const EmployeeRecord& record) {
+  return ReadText<11>(record, kSocialSecurityOffset);
+}
+
+void SetSocialSecurityNumber(EmployeeRecord& record, const std::string& number) {
+  WriteText<11>(record, kSocialSecurityOffset, number);
+}
+
 int CostGroupOf(const EmployeeRecord& record) {
-  const int group = static_cast<std::int16_t>(record.EditorBlock2[0] | (record.EditorBlock2[1] << 8));
+  const int group =
+      static_cast<std::int16_t>(record.EditorBlock2[0] | (record.EditorBlock2[1] << 8));
   return group >= 1 && group <= kCostGroupCount ? group : 0;
 }
 

@@ -7,7 +7,8 @@
 //       86    21  City, string of at most 20
 //      107     3  State, string of at most 2
 //      110    11  Zip, string of at most 10
-//      121    37  spare, kept as read
+//      121    12  SocialSecurityNumber, string of at most 11 ("123-45-6789")
+//      133    25  spare (the editor's hire date among them), kept as read
 //      295     2  CostGroup, int16 little-endian: 1..10 picks one of the
 //                 employer's ten cost labels; any other value is no group
 //      427     6  AllocatedTips, 6-byte real: tips allocated to the
@@ -34,6 +35,10 @@ struct EmployeeAddress {
 EmployeeAddress AddressOf(const EmployeeRecord& record);
 // Stores the four texts, each cut to its field; other bytes stay as they are.
 void SetAddress(EmployeeRecord& record, const EmployeeAddress& address);
+
+// The social security number as the employee editor stored it.
+std::string SocialSecurityNumberOf(const EmployeeRecord& record);
+void SetSocialSecurityNumber(EmployeeRecord& record, const std::string& number);
 
 // The cost group 1..10, or 0 when the stored number is outside 1..10.
 int CostGroupOf(const EmployeeRecord& record);

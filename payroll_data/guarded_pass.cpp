@@ -23,9 +23,19 @@ namespace {
 
 constexpr char kPrepareName[] = "Prepare";
 constexpr char kPostingName[] = "Add & post";
+constexpr char kHoursImportName[] = "Hours import";
 
+// The command's own marker; nullptr for a command that keeps none.
 const char* MarkerExtension(PassKind kind) {
-  return kind == PassKind::kPrepare ? kPrepareMarkerExtension : kPostingMarkerExtension;
+  switch (kind) {
+    case PassKind::kPrepare:
+      return kPrepareMarkerExtension;
+    case PassKind::kPosting:
+      return kPostingMarkerExtension;
+    case PassKind::kHoursImport:
+      break;
+  }
+  return nullptr;
 }
 
 // The command a pass marker names; false for a damaged marker.
@@ -34,6 +44,8 @@ bool KindNamed(std::string_view name, PassKind& kind) {
     kind = PassKind::kPrepare;
   } else if (name == kPostingName) {
     kind = PassKind::kPosting;
+  } else if (name == kHoursImportName) {
+    kind = PassKind::kHoursImport;
   } else {
     return false;
   }
@@ -111,7 +123,15 @@ void OpenInterruptedBox(const std::string& command) {
 }  // namespace
 
 const char* PassCommandName(PassKind kind) {
-  return kind == PassKind::kPrepare ? kPrepareName : kPostingName;
+  switch (kind) {
+    case PassKind::kPrepare:
+      return kPrepareName;
+    case PassKind::kPosting:
+      return kPostingName;
+    case PassKind::kHoursImport:
+      break;
+  }
+  return kHoursImportName;
 }
 
 GuardedPass::GuardedPass(std::string_view work_file, PassKind kind, std::string_view working_date,
@@ -119,9 +139,11 @@ GuardedPass::GuardedPass(std::string_view work_file, PassKind kind, std::string_
     : work_file_(work_file), kind_(kind), working_date_(working_date) {
   held_.emplace();
   std::vector<std::string> pass_lines = {PassCommandName(kind), working_date_};
-  if (std::optional<std::string> before =
-          ReadMarkerLine(work_file_, MarkerExtension(kind), std::string::npos)) {
-    pass_lines.push_back(*before);
+  if (MarkerExtension(kind) != nullptr) {
+    if (std::optional<std::string> before =
+            ReadMarkerLine(work_file_, MarkerExtension(kind), std::string::npos)) {
+      pass_lines.push_back(*before);
+    }
   }
   const std::string data_path = DataPath(work_file_);
   const std::string copy_path = CopyPath(work_file_);
@@ -162,7 +184,9 @@ GuardedPass::GuardedPass(std::string_view work_file, PassKind kind, std::string_
 void GuardedPass::Finish(store::DataFile& data, store::DataFile* companion) {
   store::FlushFile(data);
   if (companion != nullptr) store::FlushFile(*companion);
-  WriteMarkerFile(work_file_, MarkerExtension(kind_), {working_date_});
+  if (MarkerExtension(kind_) != nullptr) {
+    WriteMarkerFile(work_file_, MarkerExtension(kind_), {working_date_});
+  }
   // The pass marker goes first: a copy without it is known to be stale.
   RemoveMarkerFile(work_file_, kPassMarkerExtension);
   ::unlink(CopyPath(work_file_).c_str());
@@ -293,7 +317,7 @@ bool RecoverInterruptedPass(std::string_view work_file) {
     errno = 0;
     if (Exists(copy_path)) PutCopyBack(copy_path, data_path);
     if (Exists(companion_copy)) PutCopyBack(companion_copy, CompanionPath(work_file));
-    if (kind_known) {
+    if (kind_known && MarkerExtension(kind) != nullptr) {
       // The command's marker goes back too: a marker that already names this
       // pass's date would otherwise make the rerun ask, or clear less.
       if (pass_lines->size() >= 3) {

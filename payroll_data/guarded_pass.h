@@ -22,7 +22,7 @@ namespace payroll {
 
 // W + ".PST", the pass marker (other programs, such as a backup, look for
 // it):
-//   line 1  the command, "Prepare" or "Add & post"
+//   line 1  the command, "Prepare", "Add & post" or "Hours import"
 //   line 2  the working date of the pass
 //   line 3  the first line of the command's marker (W + ".MPD" or
 //           W + ".ADD") as it was before the pass; absent when there was none
@@ -35,7 +35,9 @@ inline constexpr char kSafetyCopyExtension[] = "PSD";
 inline constexpr char kNewDataExtension[] = "PSN";
 inline constexpr char kCompanionCopyExtension[] = "PS2";
 
-enum class PassKind { kPrepare, kPosting };
+// An hours import (KFILES --import-hours) rewrites the employees it names
+// the same way; it has no marker of its own.
+enum class PassKind { kPrepare, kPosting, kHoursImport };
 
 // The command's name as the pass marker and the operator's message give it.
 const char* PassCommandName(PassKind kind);
@@ -56,8 +58,8 @@ class GuardedPass {
 
   // Ends the pass once every record is written: syncs `data` and, when
   // given, the companion file (both still open), writes the working date to
-  // the command's marker, removes the pass marker and then the safety
-  // copies, and lets held signals through.
+  // the command's marker (when it has one), removes the pass marker and then
+  // the safety copies, and lets held signals through.
   void Finish(store::DataFile& data, store::DataFile* companion = nullptr);
 
  private:

@@ -12,10 +12,18 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
 
 #include "platform/os.h"
 
 namespace platform {
+
+std::string CurrentDirectory() {
+  std::string current(4096, '\0');
+  if (::getcwd(current.data(), current.size()) == nullptr) return std::string();
+  current.resize(std::char_traits<char>::length(current.c_str()));
+  return current;
+}
 
 bool PathExists(const std::string& path) {
   struct stat info {};

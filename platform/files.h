@@ -43,6 +43,11 @@ bool WriteNewFileSynced(const std::string& path, std::string_view bytes, unsigne
 // holding `dir`; nullopt when it cannot be told.
 std::optional<std::uint64_t> FreeBytes(const std::string& dir);
 
+// The current directory as an absolute path, without a trailing "/";
+// empty when it cannot be read. A batch form takes it before it enters the
+// system's folder, so names typed relative to it stay so.
+std::string CurrentDirectory();
+
 // This program's process id.
 int CurrentProcessId();
 // True when a process with this id is running (one of another user counts

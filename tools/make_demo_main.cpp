@@ -1,7 +1,9 @@
 // make_demo: writes the demo company into a folder so the system can be
 // tried at once: W.EMR, W.STX, W.LTX, W.DAT, W.IXC, W.IXN, W.DA2, W.EM2
 // (W = DIR/NAME, NAME "DEMO" unless given) and the shared federal tables
-// KELB3.FTX and KELB3.FT2 in DIR.
+// KELB3.FTX and KELB3.FT2 in DIR, with what KFILES's batch forms need:
+// addresses, social security numbers, direct-deposit accounts, the
+// originator's bank and the W-2 submitter.
 // Existing files are never overwritten: the run stops before writing
 // anything when one of them is already there.
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "common/store/store.h"
 #include "payroll_data/demo_company.h"
+#include "payroll_data/demo_filing.h"
 #include "payroll_data/tax_tables.h"
 #include "payroll_data/w4_files.h"
 
@@ -20,14 +23,36 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: make_demo DIR [NAME]\n"
+               "       make_demo --add-filing-details DIR [NAME]\n"
                "Writes the demo company NAME (default DEMO) and the federal tables\n"
-               "KELB3.FTX and KELB3.FT2 into DIR, which is created when missing.\n");
+               "KELB3.FTX and KELB3.FT2 into DIR, which is created when missing. The\n"
+               "second form gives a demo company made before KFILES the addresses,\n"
+               "social security numbers, accounts, bank and submitter it lacks.\n");
   return 2;
+}
+
+// A demo made by an earlier make_demo: the details for KFILES added.
+int AddFilingDetails(int argc, char** argv) {
+  if (argc < 3 || argc > 4) return Usage();
+  const std::filesystem::path dir = argv[2];
+  const std::string work_file = (dir / (argc == 4 ? argv[3] : "DEMO")).string();
+  store::InitStore();
+  std::string reason;
+  if (!payroll::AddDemoFilingDetails(work_file, (dir / payroll::kFederalTableFile).string(),
+                                     reason)) {
+    std::fprintf(stderr, "make_demo: %s\n", reason.c_str());
+    return 1;
+  }
+  std::printf("Filing details added to the demo company %s\n", work_file.c_str());
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--add-filing-details") {
+    return AddFilingDetails(argc, argv);
+  }
   if (argc < 2 || argc > 3) return Usage();
   const std::filesystem::path dir = argv[1];
   const std::string name = argc == 3 ? argv[2] : "DEMO";
@@ -62,7 +87,8 @@ int main(int argc, char** argv) {
 
   store::InitStore();
   std::string reason;
-  if (!payroll::MakeDemoCompany(work_file, federal, reason)) {
+  if (!payroll::MakeDemoCompany(work_file, federal, reason) ||
+      !payroll::AddDemoFilingDetails(work_file, federal, reason)) {
     std::fprintf(stderr, "make_demo: %s\n", reason.c_str());
     return 1;
   }

@@ -31,12 +31,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "run.sh: making the demo company DEMO in $dir/..."
   "$bin/make_demo" . DEMO >/dev/null
 fi
+# A demo made before KFILES existed gets what its batch forms need (a demo
+# that has it is left as it is).
+"$bin/make_demo" --add-filing-details . DEMO >/dev/null ||
+  echo "run.sh: the demo's details for KFILES could not be added; KELB3 starts all the same" >&2
 [ -e KELB3.PWD ] || "$bin/make_demo_passwords" .
 [ -e KELB3.FIL ] || printf 'DEMO\r\n' >KELB3.FIL
 
 # Every program that was built, beside KELB3. A copy renamed into place
 # replaces a program even while an older copy of it is running.
-for program in KELB3 KELBWORK KELBEDIT COLORSET KREPORT KBACKUP KEXPORT; do
+for program in KELB3 KELBWORK KELBEDIT COLORSET KREPORT KBACKUP KEXPORT KFILES; do
   if [ -x "$bin/$program" ]; then
     cp -f "$bin/$program" ".$program.new"
     mv -f ".$program.new" "$program"
