@@ -6,6 +6,7 @@
 #include "common/store/store.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/records.h"
+#include "payroll_data/w4_records.h"
 
 namespace backup {
 namespace {
@@ -178,6 +179,11 @@ std::string SizeRefusal(const Manifest& manifest) {
                : is(".LTX") ? payroll::kLocalTableLength
                             : payroll::kFederalTableLength;
       most = 2 * record;  // the header record and the table
+    } else if (is(".EM2")) {
+      record = payroll::kEmployerCompanionLength;
+      most = 2 * record;  // the header record and the record
+    } else if (is(".DA2")) {
+      record = payroll::kEmployeeCompanionLength;
     } else if (is(".DAT")) {
       record = payroll::kEmployeeRecordLength;
     } else if (is(".IXC")) {

@@ -42,8 +42,8 @@ inline constexpr char kProgramVersion[] = "3.2";  // as KELB3's title shows it
 // shared federal table. Nothing else is ever archived or restored: not the
 // password file, not the master password setting, not the "in progress"
 // marker.
-inline constexpr const char* kCompanyExtensions[] = {".EMR", ".DAT", ".IXC", ".IXN", ".STX",
-                                                     ".LTX", ".MPD", ".ADD", ".UNC"};
+inline constexpr const char* kCompanyExtensions[] = {".EMR", ".DAT", ".IXC", ".IXN", ".STX", ".LTX",
+                                                     ".MPD", ".ADD", ".UNC", ".DA2", ".EM2"};
 inline constexpr char kFederalTableName[] = "KELB3.FTX";
 
 struct ManifestFile {
