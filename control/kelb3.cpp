@@ -54,6 +54,14 @@ bool OpenFilesCheck(ControlProgram& program) {
   return false;
 }
 
+// The second wrong password of a run ends the program: it says why once the
+// terminal is given back, and fails.
+bool EndForWrongPasswords(ControlProgram& program) {
+  program.exit_message = "KELB3: two wrong passwords; the program ends.\n";
+  program.exit_status = 1;
+  return false;
+}
+
 // Before a module starts the menu is taken off and the cursor shown; after
 // it the cursor is hidden and the whole screen drawn again.
 void Launch(ControlProgram& program, int key, screen::Menu* menu) {
@@ -114,7 +122,7 @@ bool StartUp(ControlProgram& program) {
 
   program.password_level =
       Login(LoginFilesIn(program.system_directory), program.wrong_password_count);
-  if (program.password_level == kLoginFailed) return false;
+  if (program.password_level == kLoginFailed) return EndForWrongPasswords(program);
 
   common::ConfirmDate(true);
   common::WriteDateFile(program.system_directory + common::kDateFileName, common::WorkingDate());
@@ -221,7 +229,7 @@ bool Dispatch(ControlProgram& program, int key, screen::Menu* menu) {
     case kPasswordKey: {
       ClearRows(11, 25);
       const int level = Login(LoginFilesIn(program.system_directory), program.wrong_password_count);
-      if (level == kLoginFailed) return false;
+      if (level == kLoginFailed) return EndForWrongPasswords(program);
       program.password_level = level;
       break;
     }
@@ -263,7 +271,7 @@ int RunControlProgram(ControlProgram& program) {
   platform::SetCursor(1, 1);
   screen::ShowCursor();
   platform::Present();
-  return 0;
+  return program.exit_status;
 }
 
 }  // namespace control

@@ -46,6 +46,8 @@ struct ControlProgram {
   std::string null_device = "/dev/null";
   // What to print on standard error once the terminal is given back.
   std::string exit_message;
+  // The program's exit status: 1 when it ends refusing the operator.
+  int exit_status = 0;
 };
 
 // A session on the running system: platform::ProgramDirectory() for the

@@ -218,6 +218,10 @@ TEST_F(Kelb3Test, UtilityPasswordChangesTheLevelOrEndsTheProgram) {
   program_.wrong_password_count = 2;
   Play({"u", "p", "nope", kKeyEnter});
   EXPECT_FALSE(MenuPass(program_));
+  // Once the terminal is given back the operator is told why, and the
+  // program fails.
+  EXPECT_EQ("KELB3: two wrong passwords; the program ends.\n", program_.exit_message);
+  EXPECT_EQ(1, program_.exit_status);
 }
 
 TEST_F(Kelb3Test, TooFewFilesEndsBeforeTheLogin) {

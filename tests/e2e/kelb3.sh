@@ -210,5 +210,20 @@ e2e_type inst e
 e2e_expect_exit inst 0
 [[ -f $data/KELB3.TDY ]] || e2e_fail "KELB3.TDY not in the data folder"
 [[ -z $(ls -A "$elsewhere") ]] || e2e_fail "files written outside the data folder: $(ls -A "$elsewhere")"
+
+# Two wrong passwords end the program with status 1 and, once the terminal
+# is given back, one line on standard error saying why.
+errors=$(e2e_tempdir)
+e2e_start bad "$elsewhere" env KELB3_HOME="$data" bash -c 'exec "$0" 2>"$1"' "$prefix/bin/KELB3" "$errors/err"
+e2e_wait_for bad "Please enter the proper PASSWORD and press the Return Key." || e2e_fail "no prompt"
+e2e_type bad wrong1
+e2e_keys bad Enter
+e2e_wait_for bad "Please Enter the Right Password!" || e2e_fail "the first wrong password not said"
+e2e_wait_gone bad "Please Enter the Right Password!" || e2e_fail "wrong-password message stays"
+e2e_type bad wrong2
+e2e_keys bad Enter
+e2e_expect_exit bad 1
+[[ $(cat "$errors/err") == "KELB3: two wrong passwords; the program ends." ]] ||
+  e2e_fail "no line on standard error: $(cat "$errors/err")"
 [[ -z $(find "$prefix" -type f ! -perm -u+x) ]] || e2e_fail "data written beside the installed programs"
 echo "PASS"
