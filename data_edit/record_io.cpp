@@ -18,12 +18,6 @@ namespace {
 
 constexpr int kMessageRow = 25;
 
-mode_t CurrentUmask() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
 }  // namespace
 
 LoadResult LoadSingleRecord(const std::string& name, int record_length,
@@ -48,8 +42,7 @@ std::string MakeTemporaryBeside(const std::string& resolved_name) {
   std::string path = directory + "." + leaf + ".XXXXXX";
   const int fd = ::mkstemp(path.data());
   if (fd < 0) return {};
-  // mkstemp makes a private file; the new one gets ordinary permissions.
-  ::fchmod(fd, 0666 & ~CurrentUmask());
+  // mkstemp makes a private file (0600), as company files are.
   ::close(fd);
   return path;
 }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "common/screen/test_keys.h"
@@ -137,6 +139,9 @@ TEST_F(TableEditorTest, EmployerEditorPadsTextsToTheirWidth) {
   expected.DeductionLabels[5] = padded("(Non Employee Pay)", 25);
   expected.CostLabels[0] = padded("Office", 25);
   ExpectSameBytes(expected, ReadBack<payroll::EmployerRecord>("ACME.EMR"));
+  // The employer's figures are the owner's alone, whatever the umask.
+  EXPECT_EQ(std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+            std::filesystem::status("ACME.EMR").permissions());
 }
 
 TEST_F(TableEditorTest, EscDiscardsAndMakesNoFile) {

@@ -24,7 +24,7 @@ struct NewIndex {
 bool MakeNewIndex(NewIndex& made, const std::string& name, int key_length, int duplicates) {
   made.target = platform::ResolveName(name);
   int error = 0;
-  made.temporary = common::MakeTempFileBeside(made.target, error);
+  made.temporary = common::MakeTempFileBeside(made.target, error, common::FileAccess::kOwnerOnly);
   if (made.temporary.empty()) return false;
   store::MakeIndex(made.index, made.temporary, key_length, duplicates);
   return true;

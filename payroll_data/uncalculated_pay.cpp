@@ -53,7 +53,7 @@ int MarkUncalculated(std::string_view work_file, const std::string& code, bool u
   if (codes.empty()) return ClearUncalculated(work_file);
   std::string bytes;
   for (const std::string& line : codes) bytes += line + "\r\n";
-  return common::WriteFileReplacing(ListPath(work_file), bytes);
+  return common::WriteFileReplacing(ListPath(work_file), bytes, common::FileAccess::kOwnerOnly);
 }
 
 int ClearUncalculated(std::string_view work_file) {

@@ -37,8 +37,15 @@ void AddRecords(DataFile& file, int count) {
 
 TEST_F(DataFileTest, NewFileHoldsOnlyItsHeader) {
   DataFile file;
+  const mode_t old_mask = ::umask(022);
   MakeFile(file, "NEW.DAT", kLength);
+  ::umask(old_mask);
   ASSERT_TRUE(StoreOk);
+  // A company's files hold names, addresses and pay: their owner's alone,
+  // whatever the umask.
+  struct stat info {};
+  ASSERT_EQ(0, ::stat("NEW.DAT", &info));
+  EXPECT_EQ(0600u, info.st_mode & 0777);
   EXPECT_EQ(1, FileRecCount(file));
   EXPECT_EQ(0, UsedRecCount(file));
   std::int32_t number = 0;

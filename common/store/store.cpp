@@ -170,7 +170,8 @@ int CreateBound(DataFile& file, const std::string& name, int record_length) {
   WriteAllHeldPages();
   const std::string path = platform::ResolveName(name);
   ++truncation_epoch;
-  return BindDescriptor(file, platform::CreateFileNoFollow(path, true, 0666), record_length);
+  // Company files hold names, addresses and pay: their owner's alone.
+  return BindDescriptor(file, platform::CreateFileNoFollow(path, true, 0600), record_length);
 }
 
 int OpenBound(DataFile& file, const std::string& name, int record_length, bool read_only) {
