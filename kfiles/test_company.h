@@ -41,17 +41,22 @@ inline std::map<std::string, std::string> FolderBytes(const fs::path& dir) {
 }
 
 // The names of the files that differ between two FolderBytes (made,
-// removed or changed), `ignored` left out; reported without their bytes.
+// removed or changed), `ignored` and the company's lock file (W.LCK, made
+// empty by whoever opens the company first) left out; reported without
+// their bytes.
 inline std::vector<std::string> ChangedFiles(const std::map<std::string, std::string>& before,
                                              const std::map<std::string, std::string>& after,
                                              const std::string& ignored = "") {
+  const auto counts = [&](const std::string& name) {
+    return name != ignored && !name.ends_with(".LCK");
+  };
   std::vector<std::string> changed;
   for (const auto& [name, bytes] : after) {
     const auto was = before.find(name);
-    if (name != ignored && (was == before.end() || was->second != bytes)) changed.push_back(name);
+    if (counts(name) && (was == before.end() || was->second != bytes)) changed.push_back(name);
   }
   for (const auto& [name, bytes] : before) {
-    if (name != ignored && after.count(name) == 0) changed.push_back(name);
+    if (counts(name) && after.count(name) == 0) changed.push_back(name);
   }
   return changed;
 }
