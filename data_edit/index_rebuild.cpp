@@ -9,7 +9,10 @@
 #include "common/store/store.h"
 #include "data_edit/editors.h"
 #include "data_edit/record_io.h"
+#include "payroll_data/company_check.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/tax_tables.h"
+#include "payroll_data/w4_files.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -37,7 +40,8 @@ bool MakeNewIndex(NewIndex& made, const std::string& name, int key_length, int d
 }  // namespace
 
 RebuildResult RebuildEmployeeIndexes(const std::string& work_file,
-                                     const std::function<void(int, int)>& progress) {
+                                     const std::function<void(int, int)>& progress,
+                                     const payroll::FederalTaxTable& federal) {
   RebuildResult result;
   store::DataFile data;
   store::OpenFile(data, payroll::EmployeeDataName(work_file), payroll::kEmployeeRecordLength);
@@ -78,7 +82,13 @@ RebuildResult RebuildEmployeeIndexes(const std::string& work_file,
                        std::rename(name.temporary.c_str(), name.target.c_str()) == 0;
   ::unlink(code.temporary.c_str());
   ::unlink(name.temporary.c_str());
-  result.done = renamed;
+  if (!renamed) return result;
+  // The companion records follow the employees in use.
+  const payroll::CompanionRebuild companions =
+      payroll::RebuildEmployeeCompanion(work_file, federal);
+  result.companions_made = companions.made;
+  result.companions_cleared = companions.cleared;
+  result.done = companions.done;
   return result;
 }
 
@@ -86,14 +96,19 @@ void RebuildIndexes(const EditContext& context) {
   const std::uint8_t regular = common::Colors().Regular();
   platform::ClearScreen(regular);
   screen::WriteAt(10, 7, "Rebuilding the indexes of " + context.work_file, regular);
-  const RebuildResult result =
-      RebuildEmployeeIndexes(context.work_file, [regular](int done, int count) {
+  payroll::FederalTaxTable federal{};
+  payroll::LoadFederalTable(payroll::FederalTableName(context.federal_directory), federal);
+  const RebuildResult result = RebuildEmployeeIndexes(
+      context.work_file,
+      [regular](int done, int count) {
         screen::ClearToEndOfLine(1, kProgressRow, regular);
-        screen::WriteAt(2, kProgressRow,
-                        "Record " + std::to_string(done) + " of " + std::to_string(count > 0 ? count - 1 : 0),
-                        regular);
+        screen::WriteAt(
+            2, kProgressRow,
+            "Record " + std::to_string(done) + " of " + std::to_string(count > 0 ? count - 1 : 0),
+            regular);
         platform::Present();
-      });
+      },
+      federal);
   screen::ClearToEndOfLine(1, kProgressRow, regular);
   if (!result.done) {
     TellOperator("The indexes could not be rebuilt. Press any key to return to menu");
@@ -102,6 +117,12 @@ void RebuildIndexes(const EditContext& context) {
     if (result.duplicate_codes > 0) {
       summary += " " + std::to_string(result.duplicate_codes) +
                  " share a code with another: find them by name and change the code.";
+    }
+    if (result.companions_made + result.companions_cleared > 0) {
+      screen::WriteAt(10, 10,
+                      "W-4 records: " + std::to_string(result.companions_made) + " made, " +
+                          std::to_string(result.companions_cleared) + " of no employee cleared.",
+                      regular);
     }
     screen::WriteAt(10, 9, summary, regular);
     screen::WriteAt(10, 11, "Press any key to return to menu", regular);

@@ -9,18 +9,26 @@
 #include <functional>
 #include <string>
 
+#include "payroll_data/records.h"
+
 namespace data_edit {
 
 struct RebuildResult {
-  bool done = false;         // false: the data file or a new index could not be made
-  int employees = 0;         // records in use, each now in the name index
-  int duplicate_codes = 0;   // records left out of the code index: their code
-                             // belongs to an earlier record
+  bool done = false;           // false: the data file or a new index could not be made
+  int employees = 0;           // records in use, each now in the name index
+  int duplicate_codes = 0;     // records left out of the code index: their code
+                               // belongs to an earlier record
+  int companions_made = 0;     // employees given a new companion record
+  int companions_cleared = 0;  // companion records of no employee, emptied
 };
 
 // progress(records read, records in the file) is called now and then.
+// Then the employee companion file W + ".DA2" is put in step with the
+// employees in use (payroll::RebuildEmployeeCompanion; `federal`'s wage
+// bases derive the totals of an employee who had no companion record).
 RebuildResult RebuildEmployeeIndexes(const std::string& work_file,
-                                     const std::function<void(int, int)>& progress = {});
+                                     const std::function<void(int, int)>& progress = {},
+                                     const payroll::FederalTaxTable& federal = {});
 
 }  // namespace data_edit
 

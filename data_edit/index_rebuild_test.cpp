@@ -8,6 +8,7 @@
 #include "data_edit/editors.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/w4_files.h"
 
 namespace data_edit {
 namespace {
@@ -60,8 +61,10 @@ class IndexRebuildTest : public EditTest {
   }
 
   void ExpectSoundAndComplete() {
-    const store::IndexCheckReport code = store::CheckIndexFile("ACME.IXC", payroll::kCodeKeyLength, false);
-    const store::IndexCheckReport name = store::CheckIndexFile("ACME.IXN", payroll::kNameKeyLength, true);
+    const store::IndexCheckReport code =
+        store::CheckIndexFile("ACME.IXC", payroll::kCodeKeyLength, false);
+    const store::IndexCheckReport name =
+        store::CheckIndexFile("ACME.IXN", payroll::kNameKeyLength, true);
     EXPECT_TRUE(code.problems.empty()) << code.problems.front();
     EXPECT_TRUE(name.problems.empty()) << name.problems.front();
     EXPECT_EQ("", FirstDifference("REF.IXC", "ACME.IXC", payroll::kCodeKeyLength));
@@ -98,7 +101,8 @@ class IndexRebuildTest : public EditTest {
     const auto b = store::RawStoreFile::Load(b_name, page_size, &error);
     if (!a || !b) return "cannot read: " + error;
     if (a->record_count() != b->record_count()) return "page counts differ";
-    if (a->header().root_page != b->header().root_page || a->header().first_free != b->header().first_free ||
+    if (a->header().root_page != b->header().root_page ||
+        a->header().first_free != b->header().first_free ||
         a->header().free_count != b->header().free_count) {
       return "headers differ";
     }
@@ -109,7 +113,8 @@ class IndexRebuildTest : public EditTest {
                   pa.items.size() == pb.items.size();
       for (std::size_t i = 0; same && i < pa.items.size(); ++i) {
         same = pa.items[i].record_number == pb.items[i].record_number &&
-               pa.items[i].child_page == pb.items[i].child_page && pa.items[i].key == pb.items[i].key;
+               pa.items[i].child_page == pb.items[i].child_page &&
+               pa.items[i].key == pb.items[i].key;
       }
       if (!same) return "page " + std::to_string(page) + " differs";
     }
@@ -132,12 +137,16 @@ TEST_F(IndexRebuildTest, MakesDeletedIndexesAgain) {
 TEST_F(IndexRebuildTest, RepairsDamagedIndexesAndLeavesNoTemporaryFile) {
   // Pages overwritten with junk, as a crash in the middle of a write might.
   std::string junk = Contents("ACME.IXC");
-  for (std::size_t i = store::PageSize(payroll::kCodeKeyLength); i < junk.size(); i += 7) junk[i] = '\xEE';
+  for (std::size_t i = store::PageSize(payroll::kCodeKeyLength); i < junk.size(); i += 7)
+    junk[i] = '\xEE';
   Touch("ACME.IXC", junk);
   Touch("ACME.IXN", std::string(100, '\x01'));
-  const std::vector<std::string> before = Entries();
+  std::vector<std::string> before = Entries();
   EXPECT_TRUE(RebuildEmployeeIndexes("ACME").done);
   ExpectSoundAndComplete();
+  // Only the employee companion file is new: the rebuild makes it for a
+  // company that has none.
+  before.insert(before.begin(), "ACME.DA2");
   EXPECT_EQ(before, Entries());
 }
 
@@ -168,6 +177,36 @@ TEST_F(IndexRebuildTest, MissingDataFileChangesNothing) {
   const std::string code = Contents("ACME.IXC");
   EXPECT_FALSE(RebuildEmployeeIndexes("ACME").done);
   EXPECT_EQ(code, Contents("ACME.IXC"));
+}
+
+TEST_F(IndexRebuildTest, TheCompanionFileFollowsTheEmployees) {
+  ASSERT_EQ(payroll::CompanionFile::kCreated, payroll::EnsureEmployeeCompanion("ACME", {}));
+  store::DataFile file;
+  ASSERT_TRUE(payroll::OpenEmployeeCompanion(file, "ACME"));
+  // Employee 10 lost its companion; deleted record 3 has one of its own.
+  payroll::ClearEmployeeCompanion(file, 10);
+  payroll::WriteEmployeeCompanion(file, 3, payroll::NewEmployeeCompanion("ZZZ"));
+  store::CloseFile(file);
+
+  const RebuildResult result = RebuildEmployeeIndexes("ACME");
+  EXPECT_TRUE(result.done);
+  EXPECT_EQ(1, result.companions_made);
+  EXPECT_EQ(1, result.companions_cleared);
+  ASSERT_TRUE(payroll::OpenEmployeeCompanionReadOnly(file, "ACME"));
+  payroll::EmployeeFiles files;
+  ASSERT_TRUE(payroll::OpenEmployeeFiles(files, "ACME"));
+  for (std::int32_t record_number : in_use_) {
+    payroll::EmployeeRecord record{};
+    store::GetRec(files.data, record_number, &record);
+    payroll::EmployeeCompanion companion{};
+    EXPECT_TRUE(
+        payroll::ReadEmployeeCompanion(file, record_number, record.EmployeeNo.str(), companion))
+        << record_number;
+  }
+  payroll::EmployeeCompanion companion{};
+  EXPECT_FALSE(payroll::ReadEmployeeCompanion(file, 3, "ZZZ", companion));
+  payroll::CloseEmployeeFiles(files);
+  store::CloseFile(file);
 }
 
 }  // namespace
