@@ -12,6 +12,9 @@
 
 #include "common/store/store.h"
 #include "payroll_data/demo_company.h"
+#include "payroll_data/w4_files.h"
+#include "reports/figures.h"
+#include "reports/report_table.h"
 #include "reports/test_company.h"
 
 namespace reports {
@@ -229,6 +232,42 @@ TEST_F(BatchTest, StubsPdfShowsTheStubFiguresWhenItsTextIsExtracted) {
   }
   // Three stubs fit one page.
   EXPECT_EQ(0, std::count(text.begin(), text.end(), '\f') - 1);
+}
+
+TEST_F(BatchTest, WageStatementsReadTheCompanionFilesAndWriteNothing) {
+  // The companion made as a program that writes makes it; Bob (A0001) then
+  // had 100.00 of deduction 1 taken as a 401(k).
+  ASSERT_EQ(payroll::CompanionFile::kCreated,
+            payroll::EnsureEmployeeCompanion(work_file_, testing::SmallCompany().federal));
+  store::DataFile file;
+  ASSERT_TRUE(payroll::OpenEmployeeCompanion(file, work_file_));
+  payroll::EmployeeCompanion bob{};
+  std::int32_t at = 1;
+  while (at < store::FileRecCount(file) && !payroll::ReadEmployeeCompanion(file, at, "A0001", bob))
+    ++at;
+  ASSERT_LT(at, store::FileRecCount(file));
+  bob.FederalWages.YTD = bob.FederalWages.YTD - 100.0;
+  payroll::WriteEmployeeCompanion(file, at, bob);
+  store::CloseFile(file);
+  payroll::EmployerCompanion kinds{};
+  kinds.DeductionKind[0] = "K";
+  ASSERT_TRUE(payroll::SaveEmployerCompanion(work_file_, kinds));
+  const auto before = Snapshot();
+
+  std::string err;
+  const std::string output = dir_ + "/w2.csv";
+  ASSERT_EQ(0, Batch({"--report", "w2", "--format", "csv", work_file_, output}, err)) << err;
+  const std::string csv = ReadWhole(output);
+  const std::size_t header_end = csv.find("\r\n");
+  EXPECT_NE(std::string::npos, csv.substr(0, header_end).find(",Box12D")) << csv;
+  const std::size_t row = csv.find("A0001,");
+  ASSERT_NE(std::string::npos, row) << csv;
+  const std::string line = csv.substr(row, csv.find("\r\n", row) - row);
+  EXPECT_NE(std::string::npos,
+            line.find(FormatMoney(ToCents(double(bob.FederalWages.YTD)), false) + ","))
+      << line;
+  EXPECT_EQ("100.00", line.substr(line.rfind(',') + 1)) << line;
+  EXPECT_TRUE(before == Snapshot());
 }
 
 }  // namespace

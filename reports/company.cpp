@@ -4,8 +4,10 @@
 #include <optional>
 
 #include "common/store/store.h"
+#include "common/workfile.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/tax_tables.h"
+#include "payroll_data/w4_files.h"
 #include "platform/os.h"
 
 namespace reports {
@@ -36,10 +38,29 @@ bool LoadCompany(const std::string& work_file, const std::string& federal_table,
     return false;
   }
   company.employees.reserve(static_cast<std::size_t>(std::max(0, store::UsedRecCount(data))));
-  payroll::ScanEmployees(data, [&](std::int32_t, payroll::EmployeeRecord& record) {
+  std::vector<std::int32_t> record_numbers;
+  payroll::ScanEmployees(data, [&](std::int32_t record_number, payroll::EmployeeRecord& record) {
     company.employees.push_back(record);
+    record_numbers.push_back(record_number);
   });
   store::CloseFile(data);
+
+  store::DataFile companions;
+  const bool has_companions = common::SystemFileExists(payroll::EmployeeCompanionName(work_file)) &&
+                              payroll::OpenEmployeeCompanionReadOnly(companions, work_file);
+  company.companions.reserve(company.employees.size());
+  for (std::size_t i = 0; i < company.employees.size(); ++i) {
+    const payroll::EmployeeRecord& record = company.employees[i];
+    payroll::EmployeeCompanion companion{};
+    if (!has_companions || !payroll::ReadEmployeeCompanion(companions, record_numbers[i],
+                                                           record.EmployeeNo.str(), companion)) {
+      companion = payroll::NewEmployeeCompanion(record.EmployeeNo.str());
+      payroll::DeriveCompanionTotals(record, company.federal, companion);
+    }
+    company.companions.push_back(companion);
+  }
+  if (has_companions) store::CloseFile(companions);
+  payroll::LoadEmployerCompanion(work_file, company.deduction_kinds);
   company.period_posted = IsPeriodPosted(work_file, working_date);
   return true;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "payroll_data/records.h"
+#include "payroll_data/w4_records.h"
 
 namespace reports {
 
@@ -26,11 +27,19 @@ struct Company {
   bool period_posted = false;
   // Every record in use, in record-number order.
   std::vector<payroll::EmployeeRecord> employees;
+  // Beside each employee, its companion record from W.DA2: the W-4 and the
+  // wages as they were taxed. An employee without one (a company made before
+  // the file existed) gets the totals derived from its record
+  // (payroll::DeriveCompanionTotals), as the reports derived them before.
+  std::vector<payroll::EmployeeCompanion> companions;
+  // The deduction kinds (W.EM2; all after tax when it is missing).
+  payroll::EmployerCompanion deduction_kinds{};
 };
 
 // Reads the company W: W + ".EMR" (required), W + ".DAT" (required, with
 // every record in use), federal_table (KELB3.FTX; missing leaves zero wage
-// bases), W + ".STX" (missing leaves a zero SDI base) and the ADD marker.
+// bases), W + ".STX" (missing leaves a zero SDI base), W + ".DA2" and
+// W + ".EM2" where they exist, and the ADD marker.
 // Nothing is written: the files are opened read-only. False, with a
 // one-line reason in `error`, when a required file cannot be opened or
 // holds no record.

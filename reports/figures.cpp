@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "payroll_data/w4_files.h"
 #include "payroll_run/calculation/pay_calculation.h"
 #include "payroll_run/calculation/round_to_cents.h"
 
@@ -153,30 +154,28 @@ Cents CapQuarter(Cents ytd, Cents qtd, Cents base) {
 }
 
 FederalQuarter FederalQuarterOf(const EmployeeRecord& record,
-                                const payroll::FederalTaxTable& federal) {
+                                const payroll::EmployeeCompanion& taxed) {
   FederalQuarter q;
-  q.wages = WagesOf(record, Span::kQuarter);
+  q.wages = ToCents(taxed.FederalWages.QTD);
   q.federal_tax = ToCents(record.FedTax.QTD);
   q.social_security_tax = ToCents(record.FicaTax.QTD);
   q.medicare_tax = ToCents(record.MedicareTax.QTD);
   q.employer_social_security_tax = q.social_security_tax;
-  q.employer_medicare_tax = q.medicare_tax;
-  if (FlagIs(record.FicaExempt, 'N')) {
-    const Cents fica_base = ToCents(federal.FicaWageBase);
-    const Cents medicare_base = ToCents(federal.MedicareWageBase);
-    const Cents ytd_wages = WagesOf(record, Span::kYear);
-    const Cents ytd_tips = TipsOf(record, Span::kYear);
-    // The year up to the end of the quarter, and up to its start.
-    const CappedWages to_end = CapYear(ytd_wages, ytd_tips, fica_base, medicare_base);
-    const CappedWages to_start = CapYear(ytd_wages - q.wages, ytd_tips - TipsOf(record, Span::kQuarter),
-                                         fica_base, medicare_base);
-    q.social_security_wages = to_end.social_security_wages - to_start.social_security_wages;
-    q.social_security_tips = to_end.social_security_tips - to_start.social_security_tips;
-    q.medicare_wages = to_end.medicare_wages - to_start.medicare_wages;
-  }
+  q.employer_medicare_tax = q.medicare_tax - ToCents(taxed.AddlMedicareTax.QTD);
+  q.social_security_wages = ToCents(taxed.SocialSecurityWages.QTD);
+  q.social_security_tips = ToCents(taxed.SocialSecurityTips.QTD);
+  q.medicare_wages = ToCents(taxed.MedicareWages.QTD);
+  q.additional_medicare_wages = ToCents(taxed.AddlMedicareWages.QTD);
   q.total_taxes = q.federal_tax + q.social_security_tax + q.employer_social_security_tax +
                   q.medicare_tax + q.employer_medicare_tax;
   return q;
+}
+
+FederalQuarter FederalQuarterOf(const EmployeeRecord& record,
+                                const payroll::FederalTaxTable& federal) {
+  payroll::EmployeeCompanion derived = payroll::NewEmployeeCompanion(record.EmployeeNo.str());
+  payroll::DeriveCompanionTotals(record, federal, derived);
+  return FederalQuarterOf(record, derived);
 }
 
 StateQuarter StateQuarterOf(const EmployeeRecord& record, const payroll::StateTaxTable& state) {
@@ -191,27 +190,34 @@ StateQuarter StateQuarterOf(const EmployeeRecord& record, const payroll::StateTa
   return q;
 }
 
-WageStatement WageStatementOf(const EmployeeRecord& record,
-                              const payroll::FederalTaxTable& federal) {
+WageStatement WageStatementOf(const EmployeeRecord& record, const payroll::EmployeeCompanion& taxed,
+                              const payroll::EmployerCompanion& kinds) {
   WageStatement w;
-  w.wages = WagesOf(record, Span::kYear);
+  w.wages = ToCents(taxed.FederalWages.YTD);
   w.federal_tax = ToCents(record.FedTax.YTD);
   w.social_security_tax = ToCents(record.FicaTax.YTD);
   w.medicare_tax = ToCents(record.MedicareTax.YTD);
-  if (FlagIs(record.FicaExempt, 'N')) {
-    const CappedWages capped = CapYear(w.wages, TipsOf(record, Span::kYear),
-                                       ToCents(federal.FicaWageBase),
-                                       ToCents(federal.MedicareWageBase));
-    w.social_security_wages = capped.social_security_wages;
-    w.social_security_tips = capped.social_security_tips;
-    w.medicare_wages = capped.medicare_wages;
-  }
+  w.social_security_wages = ToCents(taxed.SocialSecurityWages.YTD);
+  w.social_security_tips = ToCents(taxed.SocialSecurityTips.YTD);
+  w.medicare_wages = ToCents(taxed.MedicareWages.YTD);
   w.state_wages = w.wages;
   w.state_tax = ToCents(record.StateTax.YTD);
   w.local_wages = w.wages;
   w.local_tax = ToCents(record.LocalTax.YTD);
   w.sdi_tax = ToCents(record.SdiTax.YTD);
+  for (int i = 0; i < 6; ++i) {
+    if (payroll::DeductionKindOf(kinds, i) == payroll::kDeductionPreTaxIncome) {
+      w.elective_deferrals += ToCents(DeductionOf(record, Span::kYear, i));
+    }
+  }
   return w;
+}
+
+WageStatement WageStatementOf(const EmployeeRecord& record,
+                              const payroll::FederalTaxTable& federal) {
+  payroll::EmployeeCompanion derived = payroll::NewEmployeeCompanion(record.EmployeeNo.str());
+  payroll::DeriveCompanionTotals(record, federal, derived);
+  return WageStatementOf(record, derived, payroll::EmployerCompanion{});
 }
 
 Cents NonEmployeePayOf(const EmployeeRecord& record, Span span) {

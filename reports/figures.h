@@ -11,6 +11,7 @@
 #include <string>
 
 #include "payroll_data/records.h"
+#include "payroll_data/w4_records.h"
 
 namespace reports {
 
@@ -101,7 +102,18 @@ struct FederalQuarter {
   Cents medicare_tax = 0;
   Cents employer_medicare_tax = 0;
   Cents total_taxes = 0;  // federal + both shares of social security and Medicare
+  Cents additional_medicare_wages = 0;  // Form 941 line 5d
 };
+// From the wages as they were taxed (the companion's QTD): wages the
+// income-tax wages (line 2), social security wages and tips (5a, 5b),
+// Medicare wages and tips (5c), those subject to the Additional Medicare
+// Tax (5d), whatever the employee's exempt flags say today. The employer
+// pays no Additional Medicare Tax: its Medicare share is the Medicare tax
+// withheld less that.
+FederalQuarter FederalQuarterOf(const payroll::EmployeeRecord& record,
+                                const payroll::EmployeeCompanion& taxed);
+// The same with the wages derived from the record alone
+// (payroll::DeriveCompanionTotals), as for a company without W.DA2.
 FederalQuarter FederalQuarterOf(const payroll::EmployeeRecord& record,
                                 const payroll::FederalTaxTable& federal);
 
@@ -131,7 +143,20 @@ struct WageStatement {
   Cents local_wages = 0;
   Cents local_tax = 0;
   Cents sdi_tax = 0;
+  Cents elective_deferrals = 0;  // box 12, code D: the 401(k) deductions
 };
+// From the wages as they were taxed (the companion's YTD): box 1 the
+// income-tax wages (the gross less every pre-tax deduction), boxes 3, 5 and
+// 7 the social security wages, Medicare wages and social security tips
+// (less the section 125 deductions), whatever the exempt flags say today;
+// box 6 the Medicare tax withheld, the Additional Medicare Tax included;
+// box 12 D the year's deductions of the "pre-tax for income tax" kind.
+// State and local wages are box 1's.
+WageStatement WageStatementOf(const payroll::EmployeeRecord& record,
+                              const payroll::EmployeeCompanion& taxed,
+                              const payroll::EmployerCompanion& kinds);
+// The same with the wages derived from the record alone and every deduction
+// after tax, as for a company without W.DA2 and W.EM2.
 WageStatement WageStatementOf(const payroll::EmployeeRecord& record,
                               const payroll::FederalTaxTable& federal);
 

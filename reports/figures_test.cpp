@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "payroll_data/w4_files.h"
 #include "reports/test_company.h"
 
 namespace reports {
@@ -153,6 +154,61 @@ TEST(Figures, NetPayIsTheCalculationsForThePeriodAndThePostedTotalsOtherwise) {
   EXPECT_EQ(77850, NetOf(bob, Span::kCurrent));
   EXPECT_EQ(311400, NetOf(bob, Span::kYear));
   EXPECT_EQ(44246, NetOf(Employee(company, "A0003"), Span::kCurrent));
+}
+
+TEST(Figures, WageStatementFromTheWagesAsTaxed) {
+  // 60,000.00 paid this year with a 401(k) of 5,000.00 (deduction 1), a
+  // section 125 premium of 1,200.00 (deduction 2) and an after-tax 300.00
+  // (deduction 3); taxed for social security and Medicare all year, then
+  // marked FICA-exempt.
+  payroll::EmployeeRecord record = payroll::NewEmployee("A1", "Ann", "Lee", 'S');
+  record.RegularPay.YTD = 60000.0;
+  record.DeductionsYTD[0] = 5000.0;
+  record.DeductionsYTD[1] = 1200.0;
+  record.DeductionsYTD[2] = 300.0;
+  record.FicaTax.YTD = 3645.60;
+  record.MedicareTax.YTD = 852.60;
+  record.FicaExempt = "Y";
+  payroll::EmployeeCompanion taxed = payroll::NewEmployeeCompanion("A1");
+  taxed.FederalWages.YTD = 53800.0;
+  taxed.SocialSecurityWages.YTD = 58800.0;
+  taxed.MedicareWages.YTD = 58800.0;
+  payroll::EmployerCompanion kinds{};
+  kinds.DeductionKind[0] = "K";
+  kinds.DeductionKind[1] = "C";
+  kinds.DeductionKind[2] = "A";
+
+  const WageStatement w = WageStatementOf(record, taxed, kinds);
+  EXPECT_EQ(5380000, w.wages);                  // box 1: less both pre-tax deductions
+  EXPECT_EQ(5880000, w.social_security_wages);  // box 3: less the section 125 one
+  EXPECT_EQ(364560, w.social_security_tax);
+  EXPECT_EQ(5880000, w.medicare_wages);     // box 5
+  EXPECT_EQ(500000, w.elective_deferrals);  // box 12 D
+  EXPECT_EQ(5380000, w.state_wages);
+  EXPECT_EQ(5380000, w.local_wages);
+  // Derived from today's flag alone, box 3 would say nothing was taxed.
+  EXPECT_EQ(0, WageStatementOf(record, SmallCompany().federal).social_security_wages);
+}
+
+TEST(Figures, AdditionalMedicareTaxIsTheEmployeesAlone) {
+  // 1,300,000.00 in one quarter: 1.45 % of it and 0.9 % of the 1,100,000.00
+  // above 200,000.00 withheld, 28,750.00 in all.
+  payroll::EmployeeRecord record = payroll::NewEmployee("A1", "Ann", "Lee", 'S');
+  record.RegularPay.QTD = record.RegularPay.YTD = 1300000.0;
+  record.MedicareTax.QTD = record.MedicareTax.YTD = 28750.0;
+  payroll::EmployeeCompanion taxed = payroll::NewEmployeeCompanion("A1");
+  taxed.FederalWages.QTD = taxed.FederalWages.YTD = 1300000.0;
+  taxed.MedicareWages.QTD = taxed.MedicareWages.YTD = 1300000.0;
+  taxed.AddlMedicareWages.QTD = taxed.AddlMedicareWages.YTD = 1100000.0;
+  taxed.AddlMedicareTax.QTD = taxed.AddlMedicareTax.YTD = 9900.0;
+
+  const FederalQuarter q = FederalQuarterOf(record, taxed);
+  EXPECT_EQ(130000000, q.medicare_wages);             // line 5c
+  EXPECT_EQ(110000000, q.additional_medicare_wages);  // line 5d
+  EXPECT_EQ(2875000, q.medicare_tax);
+  EXPECT_EQ(1885000, q.employer_medicare_tax);
+  EXPECT_EQ(2875000 + 1885000, q.total_taxes);
+  EXPECT_EQ(2875000, WageStatementOf(record, taxed, {}).medicare_tax);  // box 6
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "payroll_data/employee_details.h"
+#include "payroll_data/w4_files.h"
 #include "reports/figures.h"
 
 namespace reports {
@@ -40,6 +41,16 @@ class TableBuilder {
 };
 
 std::string Trimmed(const std::string& text) { return TrimRight(text); }
+
+// The wages as taxed of employee `index`; derived from its record when the
+// company was put together without them.
+payroll::EmployeeCompanion CompanionOf(const Company& company, std::size_t index) {
+  if (index < company.companions.size()) return company.companions[index];
+  payroll::EmployeeCompanion derived =
+      payroll::NewEmployeeCompanion(company.employees[index].EmployeeNo.str());
+  payroll::DeriveCompanionTotals(company.employees[index], company.federal, derived);
+  return derived;
+}
 
 std::string PayTypeText(const EmployeeRecord& record) { return record.PayType.str(); }
 
@@ -152,18 +163,21 @@ Table FederalQuarterTable(const Company& company, Order order) {
   b.Money("MedicareTax", "Medicare tax", 1);
   b.Money("EmployerMedicareTax", "Employer Med.", 1);
   b.Money("TotalTaxes", "Total taxes", 1);
+  b.Money("AdditionalMedicareWages", "5d Add. Med.", 1);
   int paid = 0;
   for (std::size_t index : EmployeeOrder(company, order)) {
     const EmployeeRecord& record = company.employees[index];
     if (IsNonEmployee(record)) continue;
-    const FederalQuarter q = FederalQuarterOf(record, company.federal);
-    if (q.wages == 0 && q.total_taxes == 0) continue;
+    const FederalQuarter q = FederalQuarterOf(record, CompanionOf(company, index));
+    if (q.wages == 0 && q.total_taxes == 0 && q.social_security_wages == 0 && q.medicare_wages == 0)
+      continue;
     if (q.wages != 0) ++paid;
     b.BeginRow();
     PutIdentity(b, record);
-    for (Cents c : {q.wages, q.federal_tax, q.social_security_wages, q.social_security_tips,
-                    q.medicare_wages, q.social_security_tax, q.employer_social_security_tax,
-                    q.medicare_tax, q.employer_medicare_tax, q.total_taxes}) {
+    for (Cents c :
+         {q.wages, q.federal_tax, q.social_security_wages, q.social_security_tips, q.medicare_wages,
+          q.social_security_tax, q.employer_social_security_tax, q.medicare_tax,
+          q.employer_medicare_tax, q.total_taxes, q.additional_medicare_wages}) {
       b.Put(c);
     }
   }
@@ -217,14 +231,25 @@ Table WageStatementTable(const Company& company, Order order) {
   b.Money("LocalWages", "Local wages", 1);
   b.Money("LocalTax", "Local tax", 1);
   b.Money("SdiTax", "SDI", 1);
+  b.Money("Box12D", "12 D 401(k)", 1);
   for (std::size_t index : EmployeeOrder(company, order)) {
     const EmployeeRecord& record = company.employees[index];
     if (IsNonEmployee(record)) continue;
-    const WageStatement w = WageStatementOf(record, company.federal);
-    const std::array<Cents, 12> values = {
-        w.wages,        w.federal_tax, w.social_security_wages, w.social_security_tax,
-        w.medicare_wages, w.medicare_tax, w.social_security_tips, w.state_wages,
-        w.state_tax,    w.local_wages, w.local_tax,             w.sdi_tax};
+    const WageStatement w =
+        WageStatementOf(record, CompanionOf(company, index), company.deduction_kinds);
+    const std::array<Cents, 13> values = {w.wages,
+                                          w.federal_tax,
+                                          w.social_security_wages,
+                                          w.social_security_tax,
+                                          w.medicare_wages,
+                                          w.medicare_tax,
+                                          w.social_security_tips,
+                                          w.state_wages,
+                                          w.state_tax,
+                                          w.local_wages,
+                                          w.local_tax,
+                                          w.sdi_tax,
+                                          w.elective_deferrals};
     bool any = false;
     for (Cents c : values) any = any || c != 0;
     if (!any) continue;

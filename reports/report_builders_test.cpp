@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "payroll_data/w4_files.h"
 #include "reports/test_company.h"
 
 namespace reports {
@@ -135,6 +138,47 @@ TEST(ReportBuilders, ReportNamesOfTheBatchForm) {
     EXPECT_STREQ(name, InfoOf(*kind).name);
   }
   EXPECT_FALSE(ReportByName("Register").has_value());
+}
+
+TEST(ReportBuilders, ReturnsReadTheWagesAsTaxed) {
+  Company company = SmallCompany();
+  for (const payroll::EmployeeRecord& record : company.employees) {
+    payroll::EmployeeCompanion derived = payroll::NewEmployeeCompanion(record.EmployeeNo.str());
+    payroll::DeriveCompanionTotals(record, company.federal, derived);
+    company.companions.push_back(derived);
+  }
+  // Cy (A0002, FICA-exempt today) was taxed on 2,000.00 in the quarter
+  // before he became exempt, with 600.00 of his 9,000.00 year in a 401(k)
+  // (deduction 1).
+  std::size_t cy = 0;
+  while (company.employees[cy].EmployeeNo.str() != "A0002") ++cy;
+  company.employees[cy].DeductionsYTD[0] = 600.0;
+  company.deduction_kinds.DeductionKind[0] = "K";
+  payroll::EmployeeCompanion& taxed = company.companions[cy];
+  taxed.FederalWages.YTD = 8400.0;
+  taxed.SocialSecurityWages.QTD = taxed.SocialSecurityWages.YTD = 2000.0;
+  taxed.MedicareWages.QTD = taxed.MedicareWages.YTD = 2000.0;
+
+  const Table w2 = BuildTable(ReportKind::kWageStatements, company, Order::kCode);
+  const std::vector<std::string> w2_codes = Codes(w2);
+  const auto row = static_cast<std::size_t>(std::find(w2_codes.begin(), w2_codes.end(), "A0002") -
+                                            w2_codes.begin());
+  ASSERT_LT(row, w2_codes.size());
+  EXPECT_EQ(840000, Numbers(w2, "Box1Wages")[row]);
+  EXPECT_EQ(200000, Numbers(w2, "Box3SocialSecurityWages")[row]);
+  EXPECT_EQ(200000, Numbers(w2, "Box5MedicareWages")[row]);
+  EXPECT_EQ(60000, Numbers(w2, "Box12D")[row]);
+  ExpectTotalsAreSums(w2);
+
+  const Table quarter = BuildTable(ReportKind::kFederalQuarter, company, Order::kCode);
+  const std::vector<std::string> codes = Codes(quarter);
+  const auto at =
+      static_cast<std::size_t>(std::find(codes.begin(), codes.end(), "A0002") - codes.begin());
+  ASSERT_LT(at, codes.size());
+  EXPECT_EQ(200000, Numbers(quarter, "SocialSecurityWages")[at]);
+  EXPECT_EQ(200000, Numbers(quarter, "MedicareWages")[at]);
+  EXPECT_EQ(0, Numbers(quarter, "AdditionalMedicareWages")[at]);
+  ExpectTotalsAreSums(quarter);
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ std::vector<std::string> SideBySide(const std::vector<std::string>& left,
   return lines;
 }
 
-Stub BuildStub(const Company& company, const EmployeeRecord& record) {
+Stub BuildStub(const Company& company, std::size_t index) {
+  const EmployeeRecord& record = company.employees[index];
   const payroll::EmployerRecord& employer = company.employer;
   const bool posted = company.period_posted;
   auto ytd = [&](const payroll::PeriodTotals& totals) { return YearToDate(totals, posted); };
@@ -115,6 +116,15 @@ Stub BuildStub(const Company& company, const EmployeeRecord& record) {
       gross_year += ToCents(ytd(*totals)) / 100.0;
     }
     right.push_back(FigureLine("Gross pay", payroll::TaxableGross(record), gross_year));
+    // Pre-tax deductions make the income-tax wage smaller than the gross:
+    // then it is shown too.
+    if (index < company.companions.size()) {
+      const payroll::PeriodTotals& taxable = company.companions[index].FederalWages;
+      if (ToCents(taxable.Current) != ToCents(payroll::TaxableGross(record)) ||
+          ToCents(ytd(taxable)) != ToCents(gross_year)) {
+        right.push_back(FigureLine("Taxable wages", taxable.Current, ytd(taxable)));
+      }
+    }
     right.push_back(HalfLine("Deductions", "Current", "YTD"));
     for (int i = 0; i < 6; ++i) {
       const auto d = static_cast<std::size_t>(i);
@@ -158,7 +168,7 @@ std::vector<Stub> BuildStubs(const Company& company, Order order) {
   for (std::size_t index : EmployeeOrder(company, order)) {
     const EmployeeRecord& record = company.employees[index];
     if (IsUnemployed(record) || !IsPaidInPeriod(record, company.working_date)) continue;
-    stubs.push_back(BuildStub(company, record));
+    stubs.push_back(BuildStub(company, index));
   }
   return stubs;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "payroll_data/w4_files.h"
 #include "reports/output.h"
 #include "reports/test_company.h"
 
@@ -125,6 +126,29 @@ TEST(Stubs, TextPagesHoldThreeStubsWithCutLinesBetween) {
   });
   EXPECT_EQ(2, cuts);  // between the three stubs of page 1; none on page 2
   EXPECT_EQ(stubs[3].front(), pages.lines[pages.page_starts[1]]);
+}
+
+TEST(Stubs, TheTaxableWageIsShownWhenPreTaxDeductionsMakeItSmaller) {
+  Company company = testing::SmallCompany();
+  for (const payroll::EmployeeRecord& record : company.employees) {
+    payroll::EmployeeCompanion derived = payroll::NewEmployeeCompanion(record.EmployeeNo.str());
+    payroll::DeriveCompanionTotals(record, company.federal, derived);
+    company.companions.push_back(derived);
+  }
+  // As derived the taxable wage is the gross: no line.
+  for (const Stub& stub : BuildStubs(company, Order::kCode))
+    EXPECT_EQ("", LineWith(stub, "Taxable wages"));
+  // Bob's (A0001) 1,000.00 less a 401(k) of 25.00.
+  std::size_t bob = 0;
+  while (company.employees[bob].EmployeeNo.str() != "A0001") ++bob;
+  company.companions[bob].FederalWages.Current = 975.0;
+  company.companions[bob].FederalWages.YTD -= 100.0;
+  const Stub stub = StubOf(BuildStubs(company, Order::kCode), "A0001");
+  const std::string gross = Words(LineWith(stub, "Gross pay")).back();
+  const std::string line = LineWith(stub, "Taxable wages");
+  ASSERT_NE("", line);
+  EXPECT_TRUE(HasFigures(line, {"975.00"})) << line;
+  EXPECT_NE(gross, Words(line).back()) << line;
 }
 
 }  // namespace
