@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "payroll_data/w4_files.h"
 #include "platform/os.h"
 
 namespace kexport {
@@ -94,6 +95,17 @@ RecordFile ReadRecordFile(const std::string& path, int record_length) {
   return result;
 }
 
+namespace {
+
+// KELB3.FT2 in the folder of KELB3.FTX.
+std::string FederalCompanionBeside(const std::string& federal_table_path) {
+  const std::size_t cut = federal_table_path.find_last_of("\\/:");
+  return (cut == std::string::npos ? std::string() : federal_table_path.substr(0, cut + 1)) +
+         payroll::kFederalCompanionFile;
+}
+
+}  // namespace
+
 bool ReadCompany(const std::string& work_file, const std::string& federal_table_path,
                  CompanyData& data, std::string& error) {
   data = CompanyData{};
@@ -103,16 +115,45 @@ bool ReadCompany(const std::string& work_file, const std::string& federal_table_
     error = employees.error;
     return false;
   }
+  std::vector<std::size_t> slots;  // of each employee in use, in `employees.records`
   for (std::size_t i = 0; i < employees.records.size(); ++i) {
     const payroll::EmployeeRecord record = FromBytes<payroll::EmployeeRecord>(employees.records[i]);
     // In use: Status 0 (as the store's scan has it) and not on the free list.
     if (record.Status != 0 || employees.is_free[i]) continue;
     data.employees.push_back(record);
+    slots.push_back(i);
   }
-  return ReadSingleRecord(work_file + ".EMR", data.employer, error) &&
-         ReadSingleRecord(federal_table_path, data.federal, error) &&
-         ReadSingleRecord(work_file + ".STX", data.state, error) &&
-         ReadSingleRecord(work_file + ".LTX", data.local, error);
+  if (!(ReadSingleRecord(work_file + ".EMR", data.employer, error) &&
+        ReadSingleRecord(federal_table_path, data.federal, error) &&
+        ReadSingleRecord(work_file + ".STX", data.state, error) &&
+        ReadSingleRecord(work_file + ".LTX", data.local, error) &&
+        ReadSingleRecord(FederalCompanionBeside(federal_table_path), data.federal_w4, error) &&
+        ReadSingleRecord(payroll::EmployerCompanionName(work_file), data.deduction_kinds, error))) {
+    return false;
+  }
+  // Record N of W.DA2 is employee record N's (records[N - 1] here).
+  const RecordFile companions =
+      ReadRecordFile(platform::ResolveName(payroll::EmployeeCompanionName(work_file)),
+                     payroll::kEmployeeCompanionLength);
+  if (companions.outcome != ReadOutcome::kOk && companions.outcome != ReadOutcome::kMissing) {
+    error = companions.error;
+    return false;
+  }
+  const payroll::FederalTaxTable federal = data.federal.value_or(payroll::FederalTaxTable{});
+  for (std::size_t i = 0; i < data.employees.size(); ++i) {
+    const payroll::EmployeeRecord& record = data.employees[i];
+    payroll::EmployeeCompanion companion{};
+    const bool found =
+        slots[i] < companions.records.size() &&
+        (companion = FromBytes<payroll::EmployeeCompanion>(companions.records[slots[i]]),
+         companion.EmployeeNo.length != 0 && companion.EmployeeNo.str() == record.EmployeeNo.str());
+    if (!found) {
+      companion = payroll::NewEmployeeCompanion(record.EmployeeNo.str());
+      payroll::DeriveCompanionTotals(record, federal, companion);
+    }
+    data.companions.push_back(companion);
+  }
+  return true;
 }
 
 }  // namespace kexport

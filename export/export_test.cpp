@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,8 +10,6 @@
 #include <map>
 #include <sstream>
 
-#include <gtest/gtest.h>
-
 #include "common/colors.h"
 #include "common/screen/test_keys.h"
 #include "common/screen/window.h"
@@ -20,6 +19,7 @@
 #include "export/tables.h"
 #include "export/writers.h"
 #include "payroll_data/demo_company.h"
+#include "payroll_data/w4_files.h"
 #include "platform/console.h"
 
 namespace kexport {
@@ -254,8 +254,9 @@ TEST_F(ExportTest, CsvReadsBackToTheCent) {
   EXPECT_EQ("Smith, Jr.", employees[0].at("LastName"));
   EXPECT_EQ("Pat \"Red\"", employees[1].at("FirstName"));
   EXPECT_EQ("Zoë", employees[2].at("FirstName"));
-  // EmployeeNo, then three columns for each of the 18 totals and 6 deductions.
-  EXPECT_EQ(1u + 3u * (18 + 6), totals[0].size());
+  // EmployeeNo, then three columns for each of the 18 totals, 6 deductions
+  // and 6 wages as taxed.
+  EXPECT_EQ(1u + 3u * (18 + 6 + 6), totals[0].size());
 }
 
 // One number from a query.
@@ -326,7 +327,7 @@ TEST_F(ExportTest, SqliteSumsEqualTheRecords) {
   ASSERT_EQ(SQLITE_OK, sqlite3_open_v2("out/acme.sqlite", &db, SQLITE_OPEN_READONLY, nullptr));
   columns = QueryText(db, "SELECT group_concat(name, ',') FROM pragma_table_info('totals')");
   sqlite3_close(db);
-  EXPECT_EQ(ParseCsv(CsvText(TotalsTable(kept_)))[0].size(),
+  EXPECT_EQ(ParseCsv(CsvText(TotalsTable(kept_, Read().companions)))[0].size(),
             static_cast<std::size_t>(std::count(columns.begin(), columns.end(), ',') + 1));
 }
 
@@ -445,7 +446,8 @@ TEST_F(ExportTest, ScreenExportAsksBeforeReplacing) {
   EXPECT_EQ(first, Contents("EXPORT/totals.csv"));
   ASSERT_GE(picture.rows.size(), 2u);
   EXPECT_NE(std::string::npos,
-            picture.rows[1].find("employees.csv, period.csv, totals.csv already exist. Overwrite? (Y/N)"))
+            picture.rows[1].find(
+                "employees.csv, period.csv, totals.csv, w4.csv already exist. Overwrite? (Y/N)"))
       << picture.rows[1];
 
   // Esc in the field exports nothing.
@@ -457,6 +459,64 @@ TEST_F(ExportTest, ScreenExportAsksBeforeReplacing) {
                                  "mine.db", kKeyEnter, " "}));
   ExportCommand(kSqliteKey, "ACME");
   EXPECT_TRUE(fs::exists("mine.db"));
+}
+
+TEST_F(ExportTest, TheW4AndTheWagesAsTaxedAreExported) {
+  // 10003 (record 3) has a 2020 W-4 and taxed wages of its own; 10001 has
+  // no companion record, so its figures are derived from its record.
+  store::DataFile file;
+  store::MakeFile(file, "ACME.DA2", payroll::kEmployeeCompanionLength);
+  payroll::EmployeeCompanion w4 = payroll::NewEmployeeCompanion("10003");
+  w4.W4Kind = "N";
+  w4.FilingStatus = "H";
+  w4.Step2 = "Y";
+  w4.Step3 = 2000.0;
+  w4.Step4b = 1200.5;
+  w4.FederalWages.YTD = 15000.25;
+  w4.AddlMedicareTax.QTD = 9.9;
+  payroll::WriteEmployeeCompanion(file, 3, w4);
+  store::CloseFile(file);
+  payroll::EmployerCompanion kinds{};
+  kinds.DeductionKind[1] = "C";
+  ASSERT_TRUE(payroll::SaveEmployerCompanion("ACME", kinds));
+  payroll::FederalCompanion table{};
+  table.TaxYear = 2026;
+  table.Step1Jointly = 12900.0;
+  ASSERT_TRUE(payroll::SaveFederalCompanion(payroll::kFederalCompanionFile, table));
+  const auto before = CompanyFiles();
+
+  std::string error;
+  ASSERT_TRUE(WriteCsvFiles(Read(), "out", error)) << error;
+  const auto rows = CsvRecords(Contents("out/w4.csv"));
+  const auto totals = CsvRecords(Contents("out/totals.csv"));
+  ASSERT_EQ(3u, rows.size());
+  EXPECT_EQ("10001", rows[0].at("EmployeeNo"));
+  EXPECT_EQ("O", rows[0].at("W4Kind"));
+  EXPECT_EQ("S", rows[0].at("FilingStatus"));
+  EXPECT_EQ("10003", rows[1].at("EmployeeNo"));
+  EXPECT_EQ("N", rows[1].at("W4Kind"));
+  EXPECT_EQ("H", rows[1].at("FilingStatus"));
+  EXPECT_EQ("Y", rows[1].at("Step2"));
+  EXPECT_EQ("2000.00", rows[1].at("Step3"));
+  EXPECT_EQ("1200.50", rows[1].at("Step4b"));
+  EXPECT_EQ("15000.25", totals[1].at("FederalWages_YTD"));
+  EXPECT_EQ("9.90", totals[1].at("AddlMedicareTax_QTD"));
+  // Derived: the income-tax wages of the year are the gross.
+  EXPECT_EQ(Cents(kept_[0].RegularPay.YTD), Cents(std::stod(totals[0].at("FederalWages_YTD"))));
+
+  ASSERT_TRUE(WriteSqliteFile(Read(), "out/acme.sqlite", error)) << error;
+  EXPECT_EQ(before, CompanyFiles());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open_v2("out/acme.sqlite", &db, SQLITE_OPEN_READONLY, nullptr));
+  EXPECT_EQ("H", QueryText(db, "SELECT FilingStatus FROM w4 WHERE EmployeeNo = '10003'"));
+  EXPECT_EQ(
+      1500025.0,
+      QueryNumber(
+          db, "SELECT round(sum(FederalWages_YTD) * 100) FROM totals WHERE EmployeeNo = '10003'"));
+  EXPECT_EQ(2026.0, QueryNumber(db, "SELECT TaxYear FROM federal_w4_table"));
+  EXPECT_EQ(12900.0, QueryNumber(db, "SELECT Step1Jointly FROM federal_w4_table"));
+  EXPECT_EQ("AC", QueryText(db, "SELECT DeductionKind1 || DeductionKind2 FROM deduction_kinds"));
+  sqlite3_close(db);
 }
 
 }  // namespace

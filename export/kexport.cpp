@@ -108,7 +108,7 @@ std::unique_ptr<screen::Menu> BuildMenu() {
                                              screen::MenuOptions{false, true, false});
   menu->BeginLevel(screen::Orientation::kHorizontal, 20, 16, screen::kDoubleFrame, "", kMenuHelpRow);
   menu->AddItem("CSV files", 2, 1, kCsvKey,
-                "Write employees.csv, period.csv and totals.csv for a spreadsheet");
+                "Write employees.csv, period.csv, totals.csv and w4.csv for a spreadsheet");
   menu->AddItem("SQLite database", 14, 1, kSqliteKey,
                 "Write one SQLite database file with every table of the company");
   menu->AddItem("Exit", 32, 1, kExitKey, "Return to the main menu");
@@ -212,7 +212,7 @@ void ExportCommand(int key, const std::string& work_file) {
   const std::string count = std::to_string(data.employees.size()) + " employee" +
                             (data.employees.size() == 1 ? "" : "s");
   if (csv) {
-    MessageBox({"Export complete: " + count + " in employees.csv, period.csv and totals.csv",
+    MessageBox({"Export complete: " + count + " in employees.csv, period.csv, totals.csv, w4.csv",
                 "in " + destination});
   } else {
     MessageBox({"Export complete: " + count + " and the employer and tax tables", "in " + destination});

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "payroll_data/w4_files.h"
 #include "platform/console.h"
 
 namespace kexport {
@@ -217,27 +218,104 @@ Table PeriodTable(const std::vector<EmployeeRecord>& employees) {
   });
 }
 
-Table TotalsTable(const std::vector<EmployeeRecord>& employees) {
-  return BuildTable<EmployeeRecord>("totals", employees, [](RowBuilder& row, const EmployeeRecord& e) {
-    row.String("EmployeeNo", e.EmployeeNo);
-    auto three = [&row](const std::string& name, ValueKind kind, double mtd, double qtd, double ytd) {
-      row.Number(name + "_MTD", kind, mtd);
-      row.Number(name + "_QTD", kind, qtd);
-      row.Number(name + "_YTD", kind, ytd);
-    };
-    for (const TotalField& field : kTotalFields) {
-      const PeriodTotals& totals = e.*field.member;
-      three(field.name, field.kind, totals.MTD, totals.QTD, totals.YTD);
-    }
-    for (int i = 0; i < kDeductionCount; ++i) {
-      three(Numbered("Deduction", i + 1), ValueKind::kMoney, e.DeductionsMTD[i], e.DeductionsQTD[i],
-            e.DeductionsYTD[i]);
-    }
-    for (const TotalField& field : kTrailingTotalFields) {
-      const PeriodTotals& totals = e.*field.member;
-      three(field.name, field.kind, totals.MTD, totals.QTD, totals.YTD);
-    }
+// The wages as taxed, in the companion record's order.
+struct TaxedField {
+  const char* name;
+  PeriodTotals payroll::EmployeeCompanion::*member;
+};
+constexpr TaxedField kTaxedFields[] = {
+    {"SocialSecurityWages", &payroll::EmployeeCompanion::SocialSecurityWages},
+    {"SocialSecurityTips", &payroll::EmployeeCompanion::SocialSecurityTips},
+    {"MedicareWages", &payroll::EmployeeCompanion::MedicareWages},
+    {"AddlMedicareWages", &payroll::EmployeeCompanion::AddlMedicareWages},
+    {"AddlMedicareTax", &payroll::EmployeeCompanion::AddlMedicareTax},
+    {"FederalWages", &payroll::EmployeeCompanion::FederalWages},
+};
+
+Table TotalsTable(const std::vector<EmployeeRecord>& employees,
+                  const std::vector<payroll::EmployeeCompanion>& companions) {
+  const bool taxed = !companions.empty() && companions.size() == employees.size();
+  const EmployeeRecord* first = employees.data();
+  return BuildTable<EmployeeRecord>(
+      "totals", employees, [&](RowBuilder& row, const EmployeeRecord& e) {
+        row.String("EmployeeNo", e.EmployeeNo);
+        auto three = [&row](const std::string& name, ValueKind kind, double mtd, double qtd,
+                            double ytd) {
+          row.Number(name + "_MTD", kind, mtd);
+          row.Number(name + "_QTD", kind, qtd);
+          row.Number(name + "_YTD", kind, ytd);
+        };
+        for (const TotalField& field : kTotalFields) {
+          const PeriodTotals& totals = e.*field.member;
+          three(field.name, field.kind, totals.MTD, totals.QTD, totals.YTD);
+        }
+        for (int i = 0; i < kDeductionCount; ++i) {
+          three(Numbered("Deduction", i + 1), ValueKind::kMoney, e.DeductionsMTD[i],
+                e.DeductionsQTD[i], e.DeductionsYTD[i]);
+        }
+        for (const TotalField& field : kTrailingTotalFields) {
+          const PeriodTotals& totals = e.*field.member;
+          three(field.name, field.kind, totals.MTD, totals.QTD, totals.YTD);
+        }
+        if (!taxed) return;
+        // The zeroed record of a table without rows lies outside the list.
+        const std::ptrdiff_t at = &e - first;
+        const payroll::EmployeeCompanion companion =
+            at >= 0 && at < static_cast<std::ptrdiff_t>(companions.size())
+                ? companions[static_cast<std::size_t>(at)]
+                : payroll::EmployeeCompanion{};
+        for (const TaxedField& field : kTaxedFields) {
+          const PeriodTotals& totals = companion.*field.member;
+          three(field.name, ValueKind::kMoney, totals.MTD, totals.QTD, totals.YTD);
+        }
+      });
+}
+
+Table W4Table(const std::vector<EmployeeRecord>& employees,
+              const std::vector<payroll::EmployeeCompanion>& companions) {
+  using payroll::EmployeeCompanion;
+  std::vector<EmployeeCompanion> rows = companions;
+  rows.resize(employees.size());
+  for (std::size_t i = 0; i < employees.size(); ++i)
+    rows[i].EmployeeNo = employees[i].EmployeeNo.str();
+  return BuildTable<EmployeeCompanion>("w4", rows, [](RowBuilder& row, const EmployeeCompanion& c) {
+    row.String("EmployeeNo", c.EmployeeNo);
+    // An empty kind is a form of 2019 or earlier.
+    row.Text("W4Kind", std::string(1, payroll::IsFrom2020(c) ? payroll::kW4From2020
+                                                             : payroll::kW4Before2020));
+    row.String("FilingStatus", c.FilingStatus);
+    row.String("Step2", c.Step2);
+    row.Money("Step3", c.Step3);
+    row.Money("Step4a", c.Step4a);
+    row.Money("Step4b", c.Step4b);
   });
+}
+
+Table FederalW4Table(const std::optional<payroll::FederalCompanion>& table) {
+  using payroll::FederalCompanion;
+  return BuildTable<FederalCompanion>("federal_w4_table", AsList(table),
+                                      [](RowBuilder& row, const FederalCompanion& t) {
+                                        row.Integer("TaxYear", t.TaxYear);
+                                        row.Money("Step1Jointly", t.Step1Jointly);
+                                        row.Money("Step1Other", t.Step1Other);
+                                        row.Money("AddlMedicareThreshold", t.AddlMedicareThreshold);
+                                        row.Rate("AddlMedicareRate", t.AddlMedicareRate);
+                                        Brackets(row, "HeadStandard", t.HeadStandard);
+                                        Brackets(row, "Step2Single", t.Step2Single);
+                                        Brackets(row, "Step2Married", t.Step2Married);
+                                        Brackets(row, "Step2Head", t.Step2Head);
+                                      });
+}
+
+Table DeductionKindsTable(const std::optional<payroll::EmployerCompanion>& kinds) {
+  using payroll::EmployerCompanion;
+  return BuildTable<EmployerCompanion>("deduction_kinds", AsList(kinds),
+                                       [](RowBuilder& row, const EmployerCompanion& k) {
+                                         for (int i = 0; i < kDeductionCount; ++i) {
+                                           row.Text(Numbered("DeductionKind", i + 1),
+                                                    std::string(1, payroll::DeductionKindOf(k, i)));
+                                         }
+                                       });
 }
 
 Table EmployerTable(const std::optional<payroll::EmployerRecord>& employer) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "payroll_data/records.h"
+#include "payroll_data/w4_records.h"
 
 namespace kexport {
 
@@ -45,15 +46,32 @@ struct CompanyData {
   std::optional<payroll::FederalTaxTable> federal;
   std::optional<payroll::StateTaxTable> state;
   std::optional<payroll::LocalTaxTable> local;
+  // Beside each employee its companion record from W.DA2 (the W-4 and the
+  // wages as taxed); derived from the record when W.DA2 lacks it.
+  std::vector<payroll::EmployeeCompanion> companions;
+  std::optional<payroll::FederalCompanion> federal_w4;        // KELB3.FT2
+  std::optional<payroll::EmployerCompanion> deduction_kinds;  // W.EM2
 };
 
 // employees: EmployeeNo and every standing field (StandingDeduction1..6).
 // period: EmployeeNo and the Current figure of every total under the
 // field's own name (Deduction1..6 for the deductions).
-// totals: EmployeeNo and X_MTD, X_QTD, X_YTD for every total X.
+// totals: EmployeeNo and X_MTD, X_QTD, X_YTD for every total X, then for
+// the wages as taxed (FederalWages, SocialSecurityWages, SocialSecurityTips,
+// MedicareWages, AddlMedicareWages, AddlMedicareTax) from `companions`
+// (one per employee; none: those columns are left out).
+// w4: EmployeeNo and the Form W-4 (W4Kind "O" 2019 or earlier / "N" 2020
+// or later, FilingStatus, Step2, Step3, Step4a, Step4b).
 Table EmployeesTable(const std::vector<payroll::EmployeeRecord>& employees);
 Table PeriodTable(const std::vector<payroll::EmployeeRecord>& employees);
-Table TotalsTable(const std::vector<payroll::EmployeeRecord>& employees);
+Table TotalsTable(const std::vector<payroll::EmployeeRecord>& employees,
+                  const std::vector<payroll::EmployeeCompanion>& companions = {});
+Table W4Table(const std::vector<payroll::EmployeeRecord>& employees,
+              const std::vector<payroll::EmployeeCompanion>& companions);
+// federal_w4_table (KELB3.FT2) and deduction_kinds (DeductionKind1..6 of
+// W.EM2: "A" after tax, "K" pre-tax for income tax, "C" pre-tax for all).
+Table FederalW4Table(const std::optional<payroll::FederalCompanion>& table);
+Table DeductionKindsTable(const std::optional<payroll::EmployerCompanion>& kinds);
 // One row each, none when the record is missing. Bracket blocks as
 // FedSingleTable_Over1..8, FedSingleTable_BaseTax1..8, ...
 Table EmployerTable(const std::optional<payroll::EmployerRecord>& employer);

@@ -172,16 +172,25 @@ std::vector<std::string> ExistingCsvFiles(const std::string& folder) {
 }
 
 std::vector<Table> AllTables(const CompanyData& data) {
-  return {EmployeesTable(data.employees), PeriodTable(data.employees), TotalsTable(data.employees),
-          EmployerTable(data.employer),   FederalTable(data.federal),  StateTable(data.state),
-          LocalTable(data.local)};
+  return {EmployeesTable(data.employees),
+          PeriodTable(data.employees),
+          TotalsTable(data.employees, data.companions),
+          W4Table(data.employees, data.companions),
+          EmployerTable(data.employer),
+          FederalTable(data.federal),
+          StateTable(data.state),
+          LocalTable(data.local),
+          FederalW4Table(data.federal_w4),
+          DeductionKindsTable(data.deduction_kinds)};
 }
 
 bool WriteCsvFiles(const CompanyData& data, const std::string& folder, std::string& error) {
   if (!MakeFolder(folder, error)) return false;
   const Table tables[] = {EmployeesTable(data.employees), PeriodTable(data.employees),
-                          TotalsTable(data.employees)};
-  // All three are written in full before any replaces its old file.
+                          TotalsTable(data.employees, data.companions),
+                          W4Table(data.employees, data.companions)};
+  static_assert(std::size(tables) == std::size(kCsvFileNames));
+  // All are written in full before any replaces its old file.
   std::vector<std::string> temp_paths;
   auto drop_temps = [&temp_paths] {
     for (const std::string& temp : temp_paths) ::unlink(temp.c_str());

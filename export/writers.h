@@ -14,7 +14,8 @@
 
 namespace kexport {
 
-inline constexpr const char* kCsvFileNames[] = {"employees.csv", "period.csv", "totals.csv"};
+inline constexpr const char* kCsvFileNames[] = {"employees.csv", "period.csv", "totals.csv",
+                                                "w4.csv"};
 
 // One CSV field, quoted when it has to be.
 std::string CsvField(std::string_view text);
