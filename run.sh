@@ -54,6 +54,7 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   left=(DEMO.*)
   [ -e KELB3.FTX ] && left+=(KELB3.FTX)
+  [ -e KELB3.FT2 ] && left+=(KELB3.FT2)
   if [ ${#left[@]} -gt 0 ]; then
     aside="incomplete-demo-$(date +%Y%m%d-%H%M%S)"
     echo "run.sh: the demo company lacks ${missing[*]}; moving what is left to run/$aside"

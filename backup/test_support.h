@@ -112,7 +112,9 @@ class CompanyFolder : public ::testing::Test {
     fs::create_directories(company_);
     fs::create_directories(programs_);
     std::string error;
-    ASSERT_TRUE(payroll::MakeDemoCompany(WorkFile(), Federal(), error)) << error;
+    // A company of the first format: the archive of the companion files is not this fixture's.
+    ASSERT_TRUE(payroll::MakeDemoCompany(WorkFile(), Federal(), error, payroll::DemoEdition::k2019))
+        << error;
   }
   void TearDown() override {
     std::error_code ignored;

@@ -5,6 +5,7 @@
 
 #include "common/store/store.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/w4_files.h"
 
 namespace payroll {
 namespace {
@@ -51,9 +52,83 @@ void SetDeductions(EmployeeRecord& e, std::initializer_list<double> amounts) {
 
 FederalTaxTable DemoFederalTable() {
   FederalTaxTable t{};
-  t.FedAllowance = 4200.00;
+  // For a 2019-or-earlier Form W-4 (the allowance method).
+  t.FedAllowance = 4300.00;
   t.MedicareRate = 1.45;
   t.MedicareWageBase = 999999999.00;  // no Medicare wage base: above any wage
+  t.FicaRate = 6.2;
+  t.FicaWageBase = 184500.00;
+  // The standard schedules of the percentage method for automated payroll
+  // systems: the brackets shifted up by the standard deduction less the
+  // Step 1 amount (16,100 - 8,600 and 32,200 - 12,900).
+  t.FedSingleTable = Block<kFederalBrackets>({{0, 0, 0},
+                                              {7500, 0, 10},
+                                              {19900, 1240.00, 12},
+                                              {57900, 5800.00, 22},
+                                              {113200, 17966.00, 24},
+                                              {209275, 41024.00, 32},
+                                              {263725, 58448.00, 35},
+                                              {648100, 192979.25, 37}});
+  t.FedMarriedTable = Block<kFederalBrackets>({{0, 0, 0},
+                                               {19300, 0, 10},
+                                               {44100, 2480.00, 12},
+                                               {120100, 11600.00, 22},
+                                               {230700, 35932.00, 24},
+                                               {422850, 82048.00, 32},
+                                               {531750, 116896.00, 35},
+                                               {788000, 206583.50, 37}});
+  return t;
+}
+
+FederalCompanion DemoFederalCompanion() {
+  FederalCompanion t{};
+  t.TaxYear = 2026;
+  t.Step1Jointly = 12900.00;
+  t.Step1Other = 8600.00;
+  t.AddlMedicareThreshold = 200000.00;
+  t.AddlMedicareRate = 0.9;
+  // Head of household: the brackets shifted up by 24,150 - 8,600.
+  t.HeadStandard = Block<kFederalBrackets>({{0, 0, 0},
+                                            {15550, 0, 10},
+                                            {33250, 1770.00, 12},
+                                            {83000, 7740.00, 22},
+                                            {121250, 16155.00, 24},
+                                            {217300, 39207.00, 32},
+                                            {271750, 56631.00, 35},
+                                            {656150, 191171.00, 37}});
+  // Step 2 box: half the brackets shifted up by half the standard deduction.
+  t.Step2Single = Block<kFederalBrackets>({{0, 0, 0},
+                                           {8050, 0, 10},
+                                           {14250, 620.00, 12},
+                                           {33250, 2900.00, 22},
+                                           {60900, 8983.00, 24},
+                                           {108937.50, 20512.00, 32},
+                                           {136162.50, 29224.00, 35},
+                                           {328350, 96489.63, 37}});
+  t.Step2Married = Block<kFederalBrackets>({{0, 0, 0},
+                                            {16100, 0, 10},
+                                            {28500, 1240.00, 12},
+                                            {66500, 5800.00, 22},
+                                            {121800, 17966.00, 24},
+                                            {217875, 41024.00, 32},
+                                            {272325, 58448.00, 35},
+                                            {400450, 103291.75, 37}});
+  t.Step2Head = Block<kFederalBrackets>({{0, 0, 0},
+                                         {12075, 0, 10},
+                                         {20925, 885.00, 12},
+                                         {45800, 3870.00, 22},
+                                         {64925, 8077.50, 24},
+                                         {112950, 19603.50, 32},
+                                         {140175, 28315.50, 35},
+                                         {332375, 95585.50, 37}});
+  return t;
+}
+
+FederalTaxTable DemoFederalTable2019() {
+  FederalTaxTable t{};
+  t.FedAllowance = 4200.00;
+  t.MedicareRate = 1.45;
+  t.MedicareWageBase = 999999999.00;
   t.FicaRate = 6.2;
   t.FicaWageBase = 132900.00;
   t.FedSingleTable = Block<kFederalBrackets>({{0, 0, 0},
@@ -145,9 +220,9 @@ EmployerRecord DemoEmployer() {
   const char* deductions[6] = {"Medical",    "Retirement Fund", "Savings Bonds",
                                "Union Dues", "(Expenses)",      "(Non Employee Pay)"};
   for (int i = 0; i < 6; ++i) Set(e.DeductionLabels[i], deductions[i]);
-  const char* costs[10] = {"Administration", "Sales",     "Office Help", "Warehouse",
-                           "Delivery",       "Repairs",   "Purchasing",  "Cleaning",
-                           "Seasonal Help",  "Non Employee Worker"};
+  const char* costs[10] = {
+      "Administration", "Sales",      "Office Help", "Warehouse",     "Delivery",
+      "Repairs",        "Purchasing", "Cleaning",    "Seasonal Help", "Non Employee Worker"};
   for (int i = 0; i < 10; ++i) Set(e.CostLabels[i], costs[i]);
   return e;
 }
@@ -169,7 +244,7 @@ EmployeeRecord NewEmployee(std::string_view code, std::string_view first_name,
   return e;
 }
 
-std::vector<EmployeeRecord> DemoEmployees() {
+std::vector<EmployeeRecord> DemoEmployees(DemoEdition edition) {
   std::vector<EmployeeRecord> list;
 
   EmployeeRecord e = NewEmployee("10001", "Maria", "Lopez", 'H');
@@ -215,7 +290,8 @@ std::vector<EmployeeRecord> DemoEmployees() {
 
   e = NewEmployee("10005", "Susan", "Park", 'S');
   e.PayPeriods = 12;
-  e.PayRate = 5200.00;
+  // Above the Additional Medicare threshold in December.
+  e.PayRate = edition == DemoEdition::k2026 ? 18000.00 : 5200.00;
   Set(e.StateMaritalStatus, "H");
   e.FedExemptions = 1;
   e.StateExemptions = 2;
@@ -253,6 +329,41 @@ std::vector<EmployeeRecord> DemoEmployees() {
   return list;
 }
 
+std::vector<EmployeeCompanion> DemoEmployeeCompanions() {
+  std::vector<EmployeeCompanion> list;
+  for (const EmployeeRecord& e : DemoEmployees(DemoEdition::k2026)) {
+    EmployeeCompanion c = NewEmployeeCompanion(e.EmployeeNo.str());
+    const std::string code = e.EmployeeNo.str();
+    const auto from_2020 = [&c](const char* status) {
+      Set(c.W4Kind, "N");
+      Set(c.FilingStatus, status);
+    };
+    if (code == "10003") {
+      from_2020("S");
+      Set(c.Step2, "Y");  // two jobs
+    } else if (code == "10004") {
+      from_2020("M");
+      c.Step3 = 4400.00;   // two children
+      c.Step4a = 2000.00;  // interest and dividends
+    } else if (code == "10005") {
+      from_2020("H");
+      c.Step4b = 6000.00;  // itemized deductions above the standard one
+    } else if (code == "10008") {
+      from_2020("S");  // claims exemption: FedExempt stays "Y"
+    }
+    list.push_back(c);
+  }
+  return list;
+}
+
+EmployerCompanion DemoEmployerCompanion() {
+  EmployerCompanion e{};
+  Set(e.DeductionKind[0], "C");  // Medical: a cafeteria plan
+  Set(e.DeductionKind[1], "K");  // Retirement Fund: a 401(k)
+  for (std::size_t i = 2; i < e.DeductionKind.size(); ++i) Set(e.DeductionKind[i], "A");
+  return e;
+}
+
 bool WriteSingleRecordFile(const std::string& name, const void* record, int record_length) {
   store::DataFile file;
   store::MakeFile(file, name, record_length);
@@ -286,7 +397,8 @@ std::vector<EmployeeRecord> ManyDemoEmployees(int count) {
   return employees;
 }
 
-bool WriteEmployeeFiles(const std::string& work_file, const std::vector<EmployeeRecord>& employees) {
+bool WriteEmployeeFiles(const std::string& work_file,
+                        const std::vector<EmployeeRecord>& employees) {
   EmployeeFiles files;
   if (!CreateEmployeeFiles(files, work_file)) return false;
   bool all_added = true;
@@ -299,8 +411,9 @@ bool WriteEmployeeFiles(const std::string& work_file, const std::vector<Employee
 }
 
 bool MakeDemoCompany(const std::string& work_file, const std::string& federal_table,
-                     std::string& error) {
-  const FederalTaxTable federal = DemoFederalTable();
+                     std::string& error, DemoEdition edition) {
+  const bool today = edition == DemoEdition::k2026;
+  const FederalTaxTable federal = today ? DemoFederalTable() : DemoFederalTable2019();
   const EmployerRecord employer = DemoEmployer();
   const StateTaxTable state = DemoStateTable();
   const LocalTaxTable local = DemoLocalTable();
@@ -322,10 +435,35 @@ bool MakeDemoCompany(const std::string& work_file, const std::string& federal_ta
       return false;
     }
   }
-  if (!WriteEmployeeFiles(work_file, DemoEmployees())) {
+  if (!WriteEmployeeFiles(work_file, DemoEmployees(edition))) {
     error = "cannot create the employee files " + work_file + ".DAT/.IXC/.IXN";
     return false;
   }
+  if (!today) return true;
+  // The companions: KELB3.FT2 beside KELB3.FTX, W.EM2 and W.DA2.
+  const std::size_t slash = federal_table.find_last_of("/\\");
+  const std::string federal_w4 =
+      (slash == std::string::npos ? std::string() : federal_table.substr(0, slash + 1)) +
+      kFederalCompanionFile;
+  const FederalCompanion federal_companion = DemoFederalCompanion();
+  const EmployerCompanion employer_companion = DemoEmployerCompanion();
+  if (!WriteSingleRecordFile(federal_w4, &federal_companion, kFederalCompanionLength) ||
+      !WriteSingleRecordFile(EmployerCompanionName(work_file), &employer_companion,
+                             kEmployerCompanionLength)) {
+    error = "cannot create " + federal_w4 + " or " + EmployerCompanionName(work_file);
+    return false;
+  }
+  store::DataFile companions;
+  store::MakeFile(companions, EmployeeCompanionName(work_file), kEmployeeCompanionLength);
+  if (!store::StoreOk) {
+    error = "cannot create " + EmployeeCompanionName(work_file);
+    return false;
+  }
+  std::int32_t record_number = 1;
+  for (const EmployeeCompanion& c : DemoEmployeeCompanions()) {
+    WriteEmployeeCompanion(companions, record_number++, c);
+  }
+  store::CloseFile(companions);
   return true;
 }
 

@@ -11,20 +11,41 @@
 #include <vector>
 
 #include "payroll_data/records.h"
+#include "payroll_data/w4_records.h"
 
 namespace payroll {
 
-// Sample tables for trying the system, not current tax advice: the 2019
-// annual percentage-method figures (allowance method) for the federal table,
-// 2019 California withholding figures for the state, and no local income
-// tax.
+// Sample tables for trying the system, not current tax advice: the 2026
+// federal figures (KELB3.FTX: the allowance, FICA and Medicare, the single
+// and married standard schedules; KELB3.FT2: the head-of-household and
+// Step 2 schedules, the Step 1 amounts, the Additional Medicare Tax), 2019
+// California withholding figures for the state, and no local income tax.
 FederalTaxTable DemoFederalTable();
+FederalCompanion DemoFederalCompanion();
+// The federal table of the demo as it was made before the 2026 tables: the
+// 2019 annual percentage-method figures. For companies made before the
+// companion files and for tests that pay with those figures.
+FederalTaxTable DemoFederalTable2019();
 StateTaxTable DemoStateTable();
 LocalTaxTable DemoLocalTable();
 EmployerRecord DemoEmployer();
-// About eight employees: pay types H, S, C, N and one U, with varied
-// statuses, exemptions and standing deductions.
-std::vector<EmployeeRecord> DemoEmployees();
+// Which demo: today's (2026 tables, companion files, W-4s from 2020 or
+// later) or the one made before the companion files existed (2019 tables,
+// no companion files), which tests use as a company of the first format.
+enum class DemoEdition { k2019, k2026 };
+
+// Eight employees: pay types H, S, C, N and one U, with varied statuses,
+// exemptions and standing deductions. In the 2026 edition Susan Park
+// (10005) earns 216,000.00 a year instead of 62,400.00.
+std::vector<EmployeeRecord> DemoEmployees(DemoEdition edition = DemoEdition::k2026);
+// The companion records of DemoEmployees (same order): 10003, 10004, 10005
+// and 10008 hand in 2020-or-later W-4s (S with the Step 2 box; M with Step 3
+// and Step 4(a); H with Step 4(b) and extra withholding; S claiming
+// exemption), the others 2019-or-earlier ones; every total zero.
+std::vector<EmployeeCompanion> DemoEmployeeCompanions();
+// The employer companion: deduction 1 (Medical) section 125, deduction 2
+// (Retirement Fund) a 401(k), the others after tax.
+EmployerCompanion DemoEmployerCompanion();
 
 // `count` employees cycled from DemoEmployees(), for benchmarks and tests of
 // large companies: codes ManyEmployeeCode(1), (2), ... and last names
@@ -51,10 +72,11 @@ bool WriteEmployeeFiles(const std::string& work_file, const std::vector<Employee
 
 // Writes the whole company W + ".EMR", ".STX", ".LTX", ".DAT", ".IXC",
 // ".IXN" from the demo records, and the federal table at `federal_table`
-// (normally the program directory's "KELB3.FTX"). False, with a reason in
-// `error`, when a file cannot be created.
+// (normally the program directory's "KELB3.FTX"); the 2026 edition also
+// W + ".DA2", ".EM2" and KELB3.FT2 beside the federal table. False, with a
+// reason in `error`, when a file cannot be created.
 bool MakeDemoCompany(const std::string& work_file, const std::string& federal_table,
-                     std::string& error);
+                     std::string& error, DemoEdition edition = DemoEdition::k2026);
 
 // Every slot of W + ".DAT" after the header, deleted ones included, in
 // record-number order (for checking what a command left in the file).

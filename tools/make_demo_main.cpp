@@ -1,6 +1,7 @@
 // make_demo: writes the demo company into a folder so the system can be
-// tried at once: W.EMR, W.STX, W.LTX, W.DAT, W.IXC, W.IXN (W = DIR/NAME,
-// NAME "DEMO" unless given) and the shared federal table KELB3.FTX in DIR.
+// tried at once: W.EMR, W.STX, W.LTX, W.DAT, W.IXC, W.IXN, W.DA2, W.EM2
+// (W = DIR/NAME, NAME "DEMO" unless given) and the shared federal tables
+// KELB3.FTX and KELB3.FT2 in DIR.
 // Existing files are never overwritten: the run stops before writing
 // anything when one of them is already there.
 #include <cstdio>
@@ -12,14 +13,15 @@
 #include "common/store/store.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/tax_tables.h"
+#include "payroll_data/w4_files.h"
 
 namespace {
 
 int Usage() {
   std::fprintf(stderr,
                "usage: make_demo DIR [NAME]\n"
-               "Writes the demo company NAME (default DEMO) and the federal table\n"
-               "KELB3.FTX into DIR, which is created when missing.\n");
+               "Writes the demo company NAME (default DEMO) and the federal tables\n"
+               "KELB3.FTX and KELB3.FT2 into DIR, which is created when missing.\n");
   return 2;
 }
 
@@ -44,8 +46,10 @@ int main(int argc, char** argv) {
   const std::string federal = (dir / payroll::kFederalTableFile).string();
   std::vector<std::string> existing;
   for (const std::string& file :
-       {federal, work_file + ".EMR", work_file + ".STX", work_file + ".LTX", work_file + ".DAT",
-        work_file + ".IXC", work_file + ".IXN"}) {
+       {federal, (dir / payroll::kFederalCompanionFile).string(), work_file + ".EMR",
+        work_file + ".STX", work_file + ".LTX", work_file + ".DAT", work_file + ".IXC",
+        work_file + ".IXN", payroll::EmployeeCompanionName(work_file),
+        payroll::EmployerCompanionName(work_file)}) {
     if (std::filesystem::exists(file)) existing.push_back(file);
   }
   if (!existing.empty()) {

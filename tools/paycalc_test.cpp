@@ -228,7 +228,7 @@ TEST_F(Paycalc, DeepFoldersAndTheSystemsRounding) {
 // The IRS's own worked example of the 2019 percentage method: married, four
 // allowances, 1,000.00 a week withholds 46.54 with the demo's table.
 TEST(DemoFederalTable, TheIrsWorkedExample) {
-  const double annual = payroll::AnnualFederalTax(payroll::DemoFederalTable(), 52, 4, 1000.00, 'M');
+  const double annual = payroll::AnnualFederalTax(payroll::DemoFederalTable2019(), 52, 4, 1000.00, 'M');
   EXPECT_DOUBLE_EQ(2420.00, annual);
   EXPECT_DOUBLE_EQ(46.54, payroll::RoundToCents(annual / 52));
 }

@@ -7,17 +7,36 @@
 #define PAYROLL_RUN_CALCULATION_PAY_CALCULATION_H_
 
 #include "payroll_data/records.h"
+#include "payroll_data/w4_records.h"
 #include "payroll_run/calculation/round_to_cents.h"
 
 namespace payroll {
 
 // The tables the withholding methods read: the federal table kept for the
-// run and the state and local records read for the command.
+// run and the state and local records read for the command; and, where the
+// company has them, the federal companion table (null: KELB3.FT2 missing,
+// so no 2020-or-later W-4 can be paid and no Additional Medicare Tax is
+// withheld) and the employer companion (null: every deduction after tax).
 struct TaxTables {
   const FederalTaxTable& federal;
   const StateTaxTable& state;
   const LocalTaxTable& local;
+  const FederalCompanion* federal_w4 = nullptr;
+  const EmployerCompanion* employer = nullptr;
 };
+
+// The wages each tax is figured on, after the pre-tax deductions of the
+// period (DeductionsCurrent, by the employer companion's kinds; a credit
+// reduces nothing) and of the year before it (DeductionsYTD).
+struct TaxableWages {
+  double gross = 0;       // TaxableGross
+  double income = 0;      // federal, state and local income tax: less both pre-tax kinds
+  double fica = 0;        // social security, Medicare and SDI: less section 125 only
+  double ytd_income = 0;  // the same for the year before this period
+  double ytd_fica = 0;
+  double tips = 0;  // reported and collected tips of the period
+};
+TaxableWages TaxableWagesOf(const EmployeeRecord& record, const EmployerCompanion* employer);
 
 // The six current earnings, reported tips included: the base of every tax.
 double TaxableGross(const EmployeeRecord& record);
@@ -37,6 +56,21 @@ void ComputeGross(EmployeeRecord& record);
 // to the caller. A record without positive pay periods gets no annualised
 // withholding: federal and state come to their additional withholding.
 void CalculatePay(EmployeeRecord& record, const TaxTables& tables);
+
+// The same for an employee with a companion record: a 2020-or-later W-4 is
+// withheld by Worksheet 1A (federal_w4.h), any other by the allowance
+// method; the Additional Medicare Tax is added to the Medicare tax of every
+// employee not FICA-exempt; and the Current members of the companion's
+// taxable-wage totals are set to the wages as taxed. `companion` null: a
+// 2019-or-earlier W-4, nothing recorded. kNoW4Tables: a 2020-or-later W-4
+// without the federal companion table; nothing was changed.
+enum class PayCalculation { kDone, kNoW4Tables };
+PayCalculation CalculatePay(EmployeeRecord& record, EmployeeCompanion* companion,
+                            const TaxTables& tables);
+
+// The message the calculation box shows for kNoW4Tables.
+inline constexpr char kNoW4TablesMessage[] =
+    "No 2020-or-later W-4 tables (KELB3.FT2): this employee cannot be paid";
 
 // Earnings paid out (reported tips excluded) less the six taxes and the six
 // current deductions, rounded to cents; may be negative. The caller stores
