@@ -49,7 +49,7 @@ e2e_keys backup Enter
 e2e_expect_exit backup 0
 
 out=$(kb --verify "$archive") || e2e_fail "--verify refused a fresh archive"
-[[ $out == "Archive good: company DEMO, "*", working date 06/14/19, 7 files" ]] || e2e_fail "--verify said ${out@Q}"
+[[ $out == "Archive good: company DEMO, "*", working date 06/14/19, 10 files" ]] || e2e_fail "--verify said ${out@Q}"
 tar -tzf "$archive" | grep -qx MANIFEST || e2e_fail "no manifest in the archive"
 
 # Changed files after the backup: a flipped byte and a newer marker.

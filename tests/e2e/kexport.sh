@@ -54,7 +54,7 @@ echo changed >"$work/EXPORT/period.csv"
 e2e_type exp C
 e2e_wait_for exp "Export to: EXPORT" || e2e_fail "no destination field"
 e2e_keys exp Enter
-e2e_wait_for exp "totals.csv already exist. Overwrite? (Y/N)" || e2e_fail "no question before replacing"
+e2e_wait_for exp "totals.csv, w4.csv already exist. Overwrite? (Y/N)" || e2e_fail "no question before replacing"
 e2e_type exp N
 e2e_wait_gone exp "Overwrite?" || e2e_fail "question stayed"
 [[ $(cat "$work/EXPORT/period.csv") == changed ]] || e2e_fail "period.csv replaced after N"
