@@ -343,7 +343,7 @@ std::vector<EmployeeCompanion> DemoEmployeeCompanions() {
       Set(c.Step2, "Y");  // two jobs
     } else if (code == "10004") {
       from_2020("M");
-      c.Step3 = 4400.00;   // two children
+      c.Step3 = 1000.00;   // two other dependents
       c.Step4a = 2000.00;  // interest and dividends
     } else if (code == "10005") {
       from_2020("H");

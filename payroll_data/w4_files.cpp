@@ -129,6 +129,20 @@ char DeductionKindOf(const EmployerCompanion& employer, int index) {
   return kDeductionAfterTax;
 }
 
+std::string FederalYearWarning(const FederalCompanion* table, std::string_view working_date) {
+  if (working_date.size() < 8) return {};
+  const char tens = working_date[6];
+  const char ones = working_date[7];
+  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return {};
+  const int two_digits = (tens - '0') * 10 + (ones - '0');
+  const int year = two_digits < 70 ? 2000 + two_digits : 1900 + two_digits;
+  const int tax_year = table != nullptr ? int(table->TaxYear) : 0;
+  if (tax_year == year) return {};
+  const std::string tables_year = tax_year > 0 ? std::to_string(tax_year) : "an unknown year";
+  return "Federal tables are for " + tables_year + "; the working date is in " +
+         std::to_string(year) + ": update them in KELBEDIT";
+}
+
 EmployeeCompanion NewEmployeeCompanion(std::string_view code) {
   EmployeeCompanion companion{};
   companion.EmployeeNo.assign(code);

@@ -45,6 +45,13 @@ bool SaveEmployerCompanion(std::string_view work_file, const EmployerCompanion& 
 // as after tax, so an unknown letter never lowers a tax.
 char DeductionKindOf(const EmployerCompanion& employer, int index);
 
+// The line that says the federal tables are not for the working date's
+// year: "Federal tables are for 2026; the working date is in 2027: update
+// them in KELBEDIT" (an unknown year when there is no companion table or it
+// holds none). Empty when the years agree or the date ("MM/DD/YY") does not
+// read; two-digit years below 70 are 20YY, the others 19YY.
+std::string FederalYearWarning(const FederalCompanion* table, std::string_view working_date);
+
 // ---- Employee companion records
 
 // A new employee's record: the code, a 2019-or-earlier W-4, status S, every

@@ -20,6 +20,7 @@ constexpr int kTitleColumn = 53;
 constexpr char kTitle[] = "< F9 to Calculate >";
 constexpr int kNonEmployeeStartField = 18;  // deduction 6, where their pay goes
 constexpr int kEditingKeysBox = 2;
+constexpr int kMessageRow = 25;
 
 void DrawNetPay(EmployeeRecord& record) {
   record.NetPay.Current = payroll::NetPayOf(record);
@@ -85,7 +86,17 @@ int CalculationPass(EmployeeRecord& record, EntryState& state, bool is_display_p
 }  // namespace
 
 void CalculateNow(EmployeeRecord& record, EntryState& state, const PayEntryContext& context) {
-  payroll::CalculatePay(record, context.tables);
+  if (payroll::CalculatePay(record, context.companion, context.tables) ==
+      payroll::PayCalculation::kNoW4Tables) {
+    // Nothing changed: the entry is not calculated and keeps what it had.
+    const std::uint8_t regular = common::Colors().Regular();
+    screen::ErrorTone();
+    screen::ClearToEndOfLine(1, kMessageRow, regular);
+    screen::WriteAt(2, kMessageRow, payroll::kNoW4TablesMessage, regular);
+    screen::WaitForAnyKey();
+    screen::ClearToEndOfLine(1, kMessageRow, regular);
+    return;
+  }
   DrawNetPay(record);
   record.DateLastPaid = context.working_date;
   ShowEmployee(record, false, context);

@@ -8,6 +8,7 @@
 #include "payroll_data/employee_files.h"
 #include "payroll_data/guarded_pass.h"
 #include "payroll_data/tax_tables.h"
+#include "payroll_data/w4_files.h"
 #include "payroll_run/lookup.h"
 #include "payroll_run/posting.h"
 #include "payroll_run/uncalculated_check.h"
@@ -24,6 +25,7 @@ struct OpenCompany {
   payroll::EmployeeFiles employees;
   store::DataFile state_file;
   store::DataFile local_file;
+  store::DataFile companion_file;  // W.DA2
 };
 
 // Opens the company files in order. On a failure the files opened before
@@ -31,12 +33,21 @@ struct OpenCompany {
 bool OpenCompanyFiles(OpenCompany& open, const std::string& work_file, CompanyRecords& records) {
   // Every command that opens the files meets an interrupted pass first.
   payroll::RecoverInterruptedPass(work_file);
+  // The companion of every employee, made now when it went missing since
+  // the company was checked.
+  payroll::EnsureEmployeeCompanion(work_file, records.federal);
   if (!payroll::OpenEmployeeFiles(open.employees, work_file)) return false;
   if (!payroll::OpenStateTable(open.state_file, work_file, records.state)) {
     payroll::CloseEmployeeFiles(open.employees);
     return false;
   }
   if (!payroll::OpenLocalTable(open.local_file, work_file, records.local)) {
+    store::CloseFile(open.state_file);
+    payroll::CloseEmployeeFiles(open.employees);
+    return false;
+  }
+  if (!payroll::OpenEmployeeCompanion(open.companion_file, work_file)) {
+    store::CloseFile(open.local_file);
     store::CloseFile(open.state_file);
     payroll::CloseEmployeeFiles(open.employees);
     return false;
@@ -48,6 +59,7 @@ void CloseCompanyFiles(OpenCompany& open) {
   payroll::CloseEmployeeFiles(open.employees);
   store::CloseFile(open.state_file);
   store::CloseFile(open.local_file);
+  store::CloseFile(open.companion_file);
 }
 
 std::optional<int> RunPosting(OpenCompany& open, const std::string& work_file,
@@ -82,7 +94,8 @@ std::optional<int> CompanyFileCommand(int kind, std::string_view work_file,
     if (kind == kPostingCommand) {
       posted = RunPosting(open, company, working_date);
     } else {
-      const bool order_chosen = RunEntryCommand(open.employees, records, working_date);
+      const bool order_chosen =
+          RunEntryCommand(open.employees, records, working_date, &open.companion_file);
       CloseCompanyFiles(open);
       // Abandoning the order choice goes back to the menu as the screen is.
       if (!order_chosen) return std::nullopt;

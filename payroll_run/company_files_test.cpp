@@ -209,6 +209,9 @@ TEST_F(CompanyFileCommandTest, AbandoningTheOrderChoiceClosesTheFilesAndLeavesTh
   RecordingBackend& backend = Install({platform::kKeyEsc});
   platform::TheScreen().Write(1, 23, "below the work rows", 7);
   CompanyRecords records;
+  // Tables of the working date's year: no warning before the order box.
+  records.has_federal_w4 = true;
+  records.federal_w4.TaxYear = 1991;
   CompanyFileCommand(kEntryCommand, work_file_, kWorkingDate, records);
   EXPECT_EQ(0u, backend.keys_left());
   EXPECT_TRUE(backend.sounds().empty());

@@ -369,10 +369,12 @@ TEST_F(FrameTest, EnterIsGuardedByItsCautionUntilPreparedThisRun) {
       // With the local table gone, opening the files would ask for a key
       // that is not there: declining opens nothing.
       {"caution declined", false, true, "\r", false},
-      // Into the lookup in code order and straight out with Quit.
-      {"caution overridden", false, false, "yes\rcq ", true},
+      // Into the lookup in code order and straight out with Quit; the
+      // module was not started, so its federal tables are of no known year:
+      // Enter says so first.
+      {"caution overridden", false, false, "yes\r\rcq ", true},
       // The order choice abandoned.
-      {"after Prepare in this run", true, false, "x ", true},
+      {"after Prepare in this run", true, false, "\rx ", true},
       {"files missing", true, true, "x ", true},
   };
   for (const Case& c : cases) {
@@ -399,6 +401,14 @@ TEST_F(FrameTest, EnterIsGuardedByItsCautionUntilPreparedThisRun) {
     }
     EXPECT_EQ(c.local_table_missing && c.enters,
               backend.shown.front()[25 - 1].find("Employee files missing") != std::string::npos);
+    int year_lines = 0;
+    for (const std::vector<std::string>& screen : backend.shown) {
+      if (screen[24 - 1].find("an unknown year; the working date is in 1991:") !=
+          std::string::npos) {
+        ++year_lines;
+      }
+    }
+    EXPECT_EQ(c.enters && !c.local_table_missing ? 1 : 0, year_lines);
     EXPECT_EQ(c.enters ? kAddPostKey : kPrepareKey, ChoiceOnEnter(module));
     if (c.local_table_missing) {
       std::filesystem::rename("KELB.LTX.SAVED", "KELB.LTX");

@@ -11,6 +11,7 @@
 #include "common/store/store.h"
 #include "payroll_data/employee_find.h"
 #include "payroll_data/uncalculated_pay.h"
+#include "payroll_data/w4_files.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -28,6 +29,26 @@ constexpr int kHelpLineWidth = 70;
 constexpr char kFullBlock = '\xDB';
 constexpr int kCommandBarHelpBox = 7;
 constexpr int kDuplicateCodeBox = 20;
+
+// The year warning: a tone, the line on rows 24 and 25 (it is longer than
+// one row: broken after its colon), one key.
+void TellYearWarning(const std::string& text) {
+  const std::uint8_t regular = common::Colors().Regular();
+  const std::size_t colon = text.rfind(": ");
+  const std::string first = colon == std::string::npos ? text : text.substr(0, colon + 1);
+  const std::string second = colon == std::string::npos ? "" : text.substr(colon + 2);
+  screen::ErrorTone();
+  for (int row : {24, 25}) screen::ClearToEndOfLine(1, row, regular);
+  screen::WriteAt(2, 24, first, regular);
+  screen::WriteAt(2, 25, second + ". Press any key", regular);
+  screen::WaitForAnyKey();
+  for (int row : {24, 25}) screen::ClearToEndOfLine(1, row, regular);
+}
+
+std::string YearWarning(const CompanyRecords& company, std::string_view working_date) {
+  return payroll::FederalYearWarning(company.has_federal_w4 ? &company.federal_w4 : nullptr,
+                                     working_date);
+}
 
 void ClearMessageRows() {
   const std::string blanks(79, ' ');
@@ -173,6 +194,18 @@ void EnterPayData(LookupContext& context, std::int32_t record_number, EmployeeRe
   const std::string old_code = record.EmployeeNo.str();
   const std::string old_name_key = payroll::NameKey(record);
   const std::string work_file = WorkFileOf(files);
+  // The companion goes with the entry and is kept only with the record.
+  payroll::EmployeeCompanion companion = payroll::NewEmployeeCompanion(old_code);
+  if (context.companion_file != nullptr &&
+      !payroll::ReadEmployeeCompanion(*context.companion_file, record_number, old_code,
+                                      companion)) {
+    payroll::DeriveCompanionTotals(record, context.entry.tables.federal, companion);
+  }
+  context.entry.companion = context.companion_file != nullptr ? &companion : nullptr;
+  struct Detach {
+    PayEntryContext& entry;
+    ~Detach() { entry.companion = nullptr; }
+  } detach{context.entry};
   const std::vector<std::string> listed = payroll::ReadUncalculated(work_file);
   const bool was_uncalculated = std::find(listed.begin(), listed.end(), old_code) != listed.end();
   while (true) {
@@ -186,6 +219,10 @@ void EnterPayData(LookupContext& context, std::int32_t record_number, EmployeeRe
     if (payroll::SaveEmployee(files, record_number, record, old_code, old_name_key)) {
       // The list follows the code the employee is saved under.
       const std::string code = record.EmployeeNo.str();
+      if (context.companion_file != nullptr) {
+        companion.EmployeeNo.assign(code);
+        payroll::WriteEmployeeCompanion(*context.companion_file, record_number, companion);
+      }
       if (code != old_code) payroll::MarkUncalculated(work_file, old_code, false);
       if (const int error = payroll::MarkUncalculated(work_file, code, uncalculated)) {
         platform::RuntimeError(error, work_file + "." + payroll::kUncalculatedExtension);
@@ -242,11 +279,13 @@ void EmployeeLookup(char order, LookupContext& context) {
 }
 
 bool RunEntryCommand(payroll::EmployeeFiles& files, const CompanyRecords& company,
-                     std::string_view working_date) {
+                     std::string_view working_date, store::DataFile* companion_file) {
+  const std::string warning = YearWarning(company, working_date);
+  if (!warning.empty()) TellYearWarning(warning);
   const char order = common::ChooseOrder();
   if (order == 'X') return false;
   DrawCommandLine(true);
-  LookupContext context{files, MakePayEntryContext(company, working_date)};
+  LookupContext context{files, MakePayEntryContext(company, working_date), companion_file};
   EmployeeLookup(order, context);
   return true;
 }

@@ -45,6 +45,9 @@ char RunCommandBar(const CommandBar& bar, int highlighted);
 struct LookupContext {
   payroll::EmployeeFiles& files;
   PayEntryContext entry;
+  // The open employee companion file (W.DA2); null: none (every W-4 taken
+  // as 2019 or earlier, nothing recorded).
+  store::DataFile* companion_file = nullptr;
 };
 
 // The whole lookup in order 'C' (code) or 'N' (name): shows the first
@@ -64,15 +67,19 @@ bool StepToEmployee(payroll::EmployeeFiles& files, char order, payroll::Directio
 // it, runs the pay entry, and saves the record (re-keyed when its code or
 // name changed) or, when the entry is discarded, reads and shows it again.
 // A code that belongs to another employee is refused with help box 20 and
-// the entry screens return.
+// the entry screens return. With a companion file the employee's companion
+// record goes with the entry and is written when the record is saved (a
+// missing one is made as for a company made before the file existed).
 void EnterPayData(LookupContext& context, std::int32_t record_number,
                   payroll::EmployeeRecord& record);
 
 // The Enter command inside the open company files: the order choice box,
 // then the command line and the lookup. False when the order choice was
 // abandoned ("X" or Esc), when the caller leaves the screen as it is.
+// Before the order choice, a federal companion table of another year than
+// the working date's (or none) is told once (YearWarning).
 bool RunEntryCommand(payroll::EmployeeFiles& files, const CompanyRecords& company,
-                     std::string_view working_date);
+                     std::string_view working_date, store::DataFile* companion_file = nullptr);
 
 }  // namespace payroll_run
 

@@ -250,7 +250,9 @@ bool AskCalculateNow() {
 
 PayEntryContext MakePayEntryContext(const CompanyRecords& company, std::string_view working_date) {
   return PayEntryContext{company.employer,
-                         payroll::TaxTables{company.federal, company.state, company.local},
+                         payroll::TaxTables{company.federal, company.state, company.local,
+                                            company.has_federal_w4 ? &company.federal_w4 : nullptr,
+                                            &company.employer_w4},
                          company.state.StateCode.str() == "CA", std::string(working_date)};
 }
 

@@ -21,6 +21,9 @@ struct PayEntryContext {
   payroll::TaxTables tables;                // for F9
   bool is_california = false;               // the state table's code is "CA"
   std::string working_date;                 // stamped as the date last paid
+  // The employee's companion record while an entry runs (its W-4 and the
+  // taxable wages F9 records), kept with the employee; null: none.
+  payroll::EmployeeCompanion* companion = nullptr;
 };
 PayEntryContext MakePayEntryContext(const CompanyRecords& company, std::string_view working_date);
 

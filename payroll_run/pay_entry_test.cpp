@@ -19,6 +19,7 @@
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/uncalculated_pay.h"
+#include "payroll_data/w4_files.h"
 #include "payroll_run/calc_box.h"
 #include "payroll_run/entry_fields.h"
 #include "payroll_run/lookup.h"
@@ -83,10 +84,15 @@ class PayEntryTest : public testing::Test {
     company_.state = payroll::DemoStateTable();
     company_.local = payroll::DemoLocalTable();
     company_.employer = payroll::DemoEmployer();
+    // Tables of the working date's year: Enter starts without the year warning.
+    company_.has_federal_w4 = true;
+    company_.federal_w4 = payroll::DemoFederalCompanion();
+    company_.federal_w4.TaxYear = 1991;
   }
   void TearDown() override {
     if (files_.data.fd >= 0) payroll::CloseEmployeeFiles(files_);
-    for (const char* extension : {".DAT", ".IXC", ".IXN", ".UNC"}) {
+    if (companion_file_.fd >= 0) store::CloseFile(companion_file_);
+    for (const char* extension : {".DAT", ".IXC", ".IXN", ".UNC", ".DA2"}) {
       std::filesystem::remove(work_file_ + extension);
     }
   }
@@ -102,7 +108,8 @@ class PayEntryTest : public testing::Test {
     RecordingBackend& ref = *backend;
     platform::InstallBackend(std::move(backend));
     try {
-      RunEntryCommand(files_, company_, kWorkingDate);
+      RunEntryCommand(files_, company_, kWorkingDate,
+                      companion_file_.fd >= 0 ? &companion_file_ : nullptr);
     } catch (const platform::KeysExhausted&) {
       ADD_FAILURE() << "ran out of keys after " << ref.shown.size() << " reads";
       while (screen::WindowCount() > 0) screen::EraseTopWindow();
@@ -128,8 +135,20 @@ class PayEntryTest : public testing::Test {
     return codes;
   }
 
+  // W.DA2 with `companions` at record numbers 1, 2, ..., left open.
+  void MakeCompanions(const std::vector<payroll::EmployeeCompanion>& companions) {
+    store::MakeFile(companion_file_, payroll::EmployeeCompanionName(work_file_),
+                    payroll::kEmployeeCompanionLength);
+    ASSERT_TRUE(store::StoreOk);
+    std::int32_t record_number = 1;
+    for (const auto& c : companions) {
+      payroll::WriteEmployeeCompanion(companion_file_, record_number++, c);
+    }
+  }
+
   std::string work_file_;
   payroll::EmployeeFiles files_;
+  store::DataFile companion_file_;
   CompanyRecords company_;
 };
 
@@ -441,6 +460,79 @@ TEST_F(PayEntryTest, F3StoresTheCalculatorsNumberInTheField) {
 }
 
 // --- The calculation box --------------------------------------------------
+
+// The federal companion table's year against the working date's (04/05/91):
+// said once, on rows 24 and 25, before the order choice.
+TEST_F(PayEntryTest, TablesOfAnotherYearAreToldOnceWhenEnterStarts) {
+  MakeCompany({Hourly("00001", "ADAMS", 10)});
+  struct Case {
+    bool has_table;
+    int year;
+    const char* line;
+  };
+  const Case cases[] = {
+      {false, 0, "Federal tables are for an unknown year; the working date is in 1991:"},
+      {true, 0, "Federal tables are for an unknown year; the working date is in 1991:"},
+      {true, 2026, "Federal tables are for 2026; the working date is in 1991:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    company_.has_federal_w4 = c.has_table;
+    company_.federal_w4.TaxYear = static_cast<std::int16_t>(c.year);
+    // A key for the warning, the order, two employees looked at, Quit.
+    RecordingBackend& backend = RunEnter(Keys({kKeyEnter, "c", "n", "q"}));
+    ASSERT_FALSE(backend.shown.empty());
+    EXPECT_EQ(c.line, Text(backend.shown[0], 2, 24, static_cast<int>(std::string(c.line).size())));
+    EXPECT_EQ("update them in KELBEDIT. Press any key", Text(backend.shown[0], 2, 25, 38));
+    EXPECT_EQ(1, backend.ReadsShowing("Federal tables are for"));
+    EXPECT_EQ(1, backend.SoundCount(platform::SoundKind::kTone));
+  }
+}
+
+// A 2020-or-later W-4 paid through the entry: the worksheet's federal tax,
+// and the wages as taxed kept in the companion with the employee.
+TEST_F(PayEntryTest, A2020FormIsPaidByTheWorksheetAndItsWagesKept) {
+  EmployeeRecord e = NewEmployee("00001", "PAT", "ADAMS", 'S');
+  e.PayPeriods = 26;
+  e.PayRate = 2000.00;
+  MakeCompany({e});
+  payroll::EmployeeCompanion w4 = payroll::NewEmployeeCompanion("00001");
+  w4.W4Kind = "N";
+  MakeCompanions({w4});
+  RunEnter(Keys({"c", "e", kKeyPgDn, kF9, kF10, "q"}));
+  const EmployeeRecord stored = Stored(1);
+  // 52,000 - 8,600 = 43,400: 4,060 a year, 156.15 a period.
+  EXPECT_NEAR(156.15, stored.FedTax.Current, 1e-6);
+  payroll::EmployeeCompanion kept{};
+  ASSERT_TRUE(payroll::ReadEmployeeCompanion(companion_file_, 1, "00001", kept));
+  EXPECT_TRUE(payroll::IsFrom2020(kept));
+  EXPECT_NEAR(2000.00, kept.FederalWages.Current, 1e-6);
+  EXPECT_NEAR(2000.00, kept.SocialSecurityWages.Current, 1e-6);
+  EXPECT_NEAR(2000.00, kept.MedicareWages.Current, 1e-6);
+}
+
+// Without KELB3.FT2 such an employee cannot be paid: the box says so and
+// F9 changes nothing.
+TEST_F(PayEntryTest, A2020FormWithoutTheCompanionTableIsNotCalculated) {
+  EmployeeRecord e = NewEmployee("00001", "PAT", "ADAMS", 'S');
+  e.PayPeriods = 26;
+  e.PayRate = 2000.00;
+  MakeCompany({e});
+  payroll::EmployeeCompanion w4 = payroll::NewEmployeeCompanion("00001");
+  w4.W4Kind = "N";
+  MakeCompanions({w4});
+  company_.has_federal_w4 = false;
+  RecordingBackend& backend =
+      RunEnter(Keys({kKeyEnter, "c", "e", kKeyPgDn, kF9, kKeyEnter, kF10, "n", "q"}));
+  EXPECT_EQ(1, backend.ReadsShowing(payroll::kNoW4TablesMessage));
+  const EmployeeRecord stored = Stored(1);
+  EXPECT_EQ(0.0, double(stored.FedTax.Current));
+  EXPECT_EQ(0.0, double(stored.FicaTax.Current));
+  EXPECT_NE(kWorkingDate, stored.DateLastPaid.str());
+  payroll::EmployeeCompanion kept{};
+  ASSERT_TRUE(payroll::ReadEmployeeCompanion(companion_file_, 1, "00001", kept));
+  EXPECT_EQ(0.0, double(kept.FederalWages.Current));
+}
 
 TEST_F(PayEntryTest, F9CalculatesStampsTheDateAndF10Keeps) {
   EmployeeRecord e = Hourly("00001", "ADAMS", 12.25);

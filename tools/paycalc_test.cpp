@@ -7,13 +7,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "common/store/store.h"
 #include "payroll_data/demo_company.h"
+#include "payroll_data/employee_files.h"
+#include "payroll_data/w4_files.h"
 #include "payroll_run/calculation/round_to_cents.h"
 #include "payroll_run/calculation/withholding.h"
-#include "payroll_data/employee_files.h"
 
 namespace payroll {
 namespace {
@@ -233,6 +235,136 @@ TEST(DemoFederalTable, TheIrsWorkedExample) {
   EXPECT_DOUBLE_EQ(46.54, payroll::RoundToCents(annual / 52));
 }
 
+// The figures a line names, employee by employee, from paycalc's output.
+std::map<std::string, std::map<std::string, std::string>> Figures(const std::string& out) {
+  std::map<std::string, std::map<std::string, std::string>> figures;
+  std::istringstream lines(out);
+  std::string line, code;
+  while (std::getline(lines, line)) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    const std::string name = line.substr(0, equals);
+    if (name == "EmployeeNo") code = line.substr(equals + 1);
+    figures[code][name] = line.substr(equals + 1);
+  }
+  return figures;
+}
+
+// The demo as it was made before the companion files (2019 tables; no
+// KELB3.FT2, W.DA2 or W.EM2) pays to the cent what it paid before them:
+// the figures below are those paycalc printed for it then. The same after
+// KELBWORK's first opening made W.DA2 from the employee file.
+TEST_F(Paycalc, ACompanyMadeBeforeTheCompanionFilesPaysAsBefore) {
+  options_.work_file = (directory_ / "DEMO").string();
+  std::string error;
+  ASSERT_TRUE(MakeDemoCompany(options_.work_file, options_.federal_directory + "KELB3.FTX", error,
+                              DemoEdition::k2019))
+      << error;
+  const char* const names[] = {"FedTax", "FicaTax", "MedicareTax", "StateTax", "SdiTax", "NetPay"};
+  const std::map<std::string, std::vector<std::string>> before = {
+      {"10001", {"66.61", "45.88", "10.73", "16.86", "7.40", "567.52"}},
+      {"10002", {"159.83", "148.80", "34.80", "26.44", "24.00", "1801.13"}},
+      {"10003", {"25.38", "24.80", "5.80", "2.54", "4.00", "287.48"}},
+      {"10004", {"103.05", "109.12", "25.52", "14.06", "17.60", "1430.65"}},
+      {"10005", {"652.21", "322.40", "75.40", "102.47", "52.00", "3655.52"}},
+      {"10006", {"0.00", "0.00", "0.00", "0.00", "0.00", "1500.00"}},
+      {"10007", {"0.00", "0.00", "0.00", "0.00", "0.00", "0.00"}},
+      {"10008", {"0.00", "23.06", "5.39", "0.00", "3.72", "359.83"}},
+  };
+  for (bool companion_made : {false, true}) {
+    SCOPED_TRACE(companion_made ? "with W.DA2" : "as made");
+    if (companion_made) {
+      ASSERT_EQ(CompanionFile::kCreated,
+                EnsureEmployeeCompanion(options_.work_file, DemoFederalTable2019()));
+    }
+    ASSERT_EQ(kPaycalcOk, Run(options_)) << err_.str();
+    // No companion table: its year is unknown, and paycalc says so.
+    EXPECT_EQ(0u, err_.str().find("Federal tables are for an unknown year;")) << err_.str();
+    const auto figures = Figures(out_.str());
+    ASSERT_EQ(before.size(), figures.size());
+    for (const auto& [code, values] : before) {
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        EXPECT_EQ(values[i], figures.at(code).at(names[i])) << code << " " << names[i];
+      }
+    }
+  }
+}
+
+// The year line on standard error: the companion table's year against the
+// working date in KELB3.TDY beside the federal table.
+TEST_F(Paycalc, TablesOfAnotherYearAreToldOnStandardError) {
+  struct Case {
+    int table_year;  // 0: no KELB3.FT2
+    const char* date;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0, "12/13/26",
+       "Federal tables are for an unknown year; the working date is in 2026: "
+       "update them in KELBEDIT\n"},
+      {2026, "01/05/27",
+       "Federal tables are for 2026; the working date is in 2027: update them "
+       "in KELBEDIT\n"},
+      {2026, "12/13/26", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    fs::remove(directory_ / "KELB3.FT2");
+    if (c.table_year != 0) {
+      FederalCompanion table = DemoFederalCompanion();
+      table.TaxYear = static_cast<std::int16_t>(c.table_year);
+      ASSERT_TRUE(SaveFederalCompanion(options_.federal_directory + "KELB3.FT2", table));
+    }
+    std::ofstream(directory_ / "KELB3.TDY") << c.date << "\r\n";
+    ASSERT_EQ(kPaycalcOk, Run(options_));
+    EXPECT_EQ(c.line, err_.str());
+  }
+}
+
+// --explain: the worksheet's lines for a 2020-or-later W-4, with this
+// fixture's federal table (single: 15 % over 1,000, 28 % over 20,000).
+TEST_F(Paycalc, ExplainPrintsTheWorksheetLines) {
+  ASSERT_TRUE(
+      SaveFederalCompanion(options_.federal_directory + "KELB3.FT2", DemoFederalCompanion()));
+  store::DataFile companions;
+  store::MakeFile(companions, EmployeeCompanionName(options_.work_file), kEmployeeCompanionLength);
+  EmployeeCompanion w4 = NewEmployeeCompanion("H1   ");
+  w4.W4Kind = "N";
+  w4.Step3 = 520.00;
+  WriteEmployeeCompanion(companions, 1, w4);
+  store::CloseFile(companions);
+  options_.employee_code = "H1";
+  options_.explain = true;
+  ASSERT_EQ(kPaycalcOk, Run(options_)) << err_.str();
+  // 482.50 x 52 = 25,090.00 - 8,600.00 = 16,490.00: 15,490.00 x 15 % =
+  // 2,323.50 a year, 44.6827 a period, less 520.00 / 52 = 10.00.
+  EXPECT_EQ(
+      "EmployeeNo=H1\n"
+      "W4=2020 or later (Worksheet 1A)\n"
+      "FilingStatus=S\n"
+      "Step2=N\n"
+      "PeriodWages=482.50\n"
+      "PayPeriods=52\n"
+      "AnnualWages=25090.00\n"
+      "OtherIncome=0.00\n"
+      "Deductions=0.00\n"
+      "Adjustment=8600.00\n"
+      "AdjustedAnnualWages=16490.00\n"
+      "Schedule=single, standard\n"
+      "ScheduleRow=1: over 1000.00, base 0.00, 15.00 percent\n"
+      "TentativeAnnual=2323.50\n"
+      "TentativePerPeriod=44.6827\n"
+      "Credits=10.0000\n"
+      "AfterCredits=34.6827\n"
+      "Extra=0.00\n"
+      "FedTax=34.68\n",
+      out_.str());
+  // A 2019-or-earlier W-4: the allowance method's lines.
+  options_.employee_code = "S2";
+  ASSERT_EQ(kPaycalcOk, Run(options_)) << err_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("W4=2019 or earlier\nFedExempt=Y")) << out_.str();
+}
+
 TEST(ParsePaycalcArgs, CommandLines) {
   struct Case {
     std::vector<std::string> args;
@@ -251,6 +383,8 @@ TEST(ParsePaycalcArgs, CommandLines) {
       {{"--federal", "/tables"}, false, "", "", nullptr},
       {{"ACME", "1", "2"}, false, "", "", nullptr},
       {{"-x", "ACME"}, false, "", "", nullptr},
+      {{"--explain", "ACME", "7"}, true, "/prog/", "ACME", "7"},
+      {{"--explain", "ACME"}, false, "", "", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
