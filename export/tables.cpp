@@ -234,8 +234,10 @@ constexpr TaxedField kTaxedFields[] = {
 
 Table TotalsTable(const std::vector<EmployeeRecord>& employees,
                   const std::vector<payroll::EmployeeCompanion>& companions) {
-  const bool taxed = !companions.empty() && companions.size() == employees.size();
-  const EmployeeRecord* first = employees.data();
+  // Without a companion per employee (a caller that has none) the wages as
+  // taxed are left out.
+  const bool taxed = companions.size() == employees.size();
+  std::size_t next = 0;  // the row's employee; past the end for a table without rows
   return BuildTable<EmployeeRecord>(
       "totals", employees, [&](RowBuilder& row, const EmployeeRecord& e) {
         row.String("EmployeeNo", e.EmployeeNo);
@@ -257,13 +259,10 @@ Table TotalsTable(const std::vector<EmployeeRecord>& employees,
           const PeriodTotals& totals = e.*field.member;
           three(field.name, field.kind, totals.MTD, totals.QTD, totals.YTD);
         }
+        const std::size_t at = next++;
         if (!taxed) return;
-        // The zeroed record of a table without rows lies outside the list.
-        const std::ptrdiff_t at = &e - first;
         const payroll::EmployeeCompanion companion =
-            at >= 0 && at < static_cast<std::ptrdiff_t>(companions.size())
-                ? companions[static_cast<std::size_t>(at)]
-                : payroll::EmployeeCompanion{};
+            at < companions.size() ? companions[at] : payroll::EmployeeCompanion{};
         for (const TaxedField& field : kTaxedFields) {
           const PeriodTotals& totals = companion.*field.member;
           three(field.name, ValueKind::kMoney, totals.MTD, totals.QTD, totals.YTD);
