@@ -15,6 +15,7 @@
 #include "data_edit/record_io.h"
 #include "data_edit/table_copy.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/w4_files.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/os.h"
@@ -70,7 +71,8 @@ bool ConfirmRework(const std::string& work_file) {
 
 std::vector<std::string> CompanyFiles(const std::string& work_file) {
   std::vector<std::string> files;
-  for (const char* extension : {".EMR", ".DAT", ".IXC", ".IXN", ".STX", ".LTX", ".MPD", ".ADD"}) {
+  for (const char* extension :
+       {".EMR", ".DAT", ".IXC", ".IXN", ".STX", ".LTX", ".MPD", ".ADD", ".DA2", ".EM2"}) {
     const std::string name = work_file + extension;
     if (common::SystemFileExists(name)) files.push_back(name);
   }
@@ -114,6 +116,12 @@ void ZeroTotals(EmployeeRecord& record) {
   SetAllocatedTips(record, 0.0);
 }
 
+void ZeroCompanionTotals(payroll::EmployeeCompanion& companion) {
+  for (PeriodTotals payroll::EmployeeCompanion::*field : payroll::kCompanionTotals) {
+    ZeroToDate(companion.*field);
+  }
+}
+
 ReworkResult ReworkEmployees(const std::string& work_file, const common::ReplaceHooks& hooks) {
   ReworkResult result;
   // The reworked files are built beside the company's under temporary
@@ -137,19 +145,44 @@ ReworkResult ReworkEmployees(const std::string& work_file, const common::Replace
     set.push_back({target, staged});
     if (!platform::CopyFileContents(target, staged)) return discard();
   }
+  // The companion is reworked in the same set; a company without one gets
+  // it at its next opening, from the reworked records.
+  const std::string companion_target =
+      platform::ResolveName(payroll::EmployeeCompanionName(work_file));
+  const bool has_companion = platform::IsRegularFile(companion_target);
+  if (has_companion) {
+    set.push_back({companion_target, payroll::EmployeeCompanionName(staged_work_file)});
+    if (!platform::CopyFileContents(companion_target, set.back().staged)) return discard();
+  }
 
   payroll::EmployeeFiles files;
   if (!payroll::OpenEmployeeFiles(files, staged_work_file)) return discard();
+  store::DataFile companions;
+  if (has_companion && !payroll::OpenEmployeeCompanion(companions, staged_work_file)) {
+    payroll::CloseEmployeeFiles(files);
+    return discard();
+  }
   std::vector<Removal> removals;
   payroll::ScanEmployees(files, [&](std::int32_t record_number, EmployeeRecord& record) {
     if (payroll::FlagIs(record.PayType, 'U')) {
       removals.push_back({record_number, record.EmployeeNo.str(), payroll::NameKey(record)});
+      if (has_companion) payroll::ClearEmployeeCompanion(companions, record_number);
       return;
     }
     ZeroTotals(record);
     store::PutRec(files.data, record_number, &record);
+    payroll::EmployeeCompanion companion;
+    if (has_companion && payroll::ReadEmployeeCompanion(companions, record_number,
+                                                        record.EmployeeNo.str(), companion)) {
+      ZeroCompanionTotals(companion);
+      payroll::WriteEmployeeCompanion(companions, record_number, companion);
+    }
     ++result.kept;
   });
+  if (has_companion) {
+    store::FlushFile(companions);
+    store::CloseFile(companions);
+  }
   // Records are freed only after the scan, which must not see the file change.
   for (Removal& removal : removals) {
     std::int32_t record_number = removal.record_number;

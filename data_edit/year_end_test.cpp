@@ -13,6 +13,7 @@
 #include "data_edit/employee_layout.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/w4_files.h"
 
 namespace data_edit {
 namespace {
@@ -44,6 +45,16 @@ class YearEndTest : public EditTest {
       SetAllocatedTips(record, 99.0);
     }
     ASSERT_TRUE(payroll::WriteEmployeeFiles("ACME", employees));
+    // The recorded taxable wages too.
+    store::DataFile companions;
+    ASSERT_TRUE(payroll::OpenEmployeeCompanion(companions, "ACME"));
+    for (std::int32_t n = 1; n < store::FileRecCount(companions); ++n) {
+      payroll::EmployeeCompanion c;
+      store::GetRec(companions, n, &c);
+      for (auto field : payroll::kCompanionTotals) c.*field = {5.0, 6.0, 7.0, 8.0};
+      store::PutRec(companions, n, &c);
+    }
+    store::CloseFile(companions);
     before_ = payroll::ReadEverySlot("ACME");
     for (const std::string& name : CompanyFiles("ACME")) contents_[name] = Contents(name);
   }
@@ -90,6 +101,28 @@ TEST_F(YearEndTest, RemovesTheUEmployeesAndZeroesEveryToDateTotal) {
   }
   EXPECT_EQ(UsedRecordsAfter(files), result.kept);
   payroll::CloseEmployeeFiles(files);
+
+  // The companions: a removed employee's emptied, the others' recorded
+  // wages zeroed to date, their W-4s and Current kept.
+  store::DataFile companions;
+  ASSERT_TRUE(payroll::OpenEmployeeCompanionReadOnly(companions, "ACME"));
+  for (std::size_t i = 0; i < before_.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    payroll::EmployeeCompanion c;
+    const bool found = payroll::ReadEmployeeCompanion(companions, static_cast<std::int32_t>(i + 1),
+                                                      before_[i].EmployeeNo.str(), c);
+    if (payroll::FlagIs(before_[i].PayType, 'U')) {
+      EXPECT_FALSE(found);
+      continue;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(payroll::IsFrom2020(payroll::DemoEmployeeCompanions()[i]), payroll::IsFrom2020(c));
+    for (auto field : payroll::kCompanionTotals) {
+      EXPECT_EQ(5.0, double((c.*field).Current));
+      EXPECT_EQ(0.0, double((c.*field).MTD) + double((c.*field).QTD) + double((c.*field).YTD));
+    }
+  }
+  store::CloseFile(companions);
   EXPECT_GE(removed, 1);
   EXPECT_EQ(removed, result.removed);
   EXPECT_TRUE(store::CheckIndexFile("ACME.IXC", 5, false).problems.empty());

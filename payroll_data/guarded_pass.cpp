@@ -11,6 +11,7 @@
 #include "common/screen/window.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/marker_file.h"
+#include "payroll_data/w4_files.h"
 #include "platform/console.h"
 
 namespace payroll {
@@ -41,6 +42,14 @@ std::string DataPath(std::string_view work_file) {
 
 std::string CopyPath(std::string_view work_file) {
   return platform::ResolveName(MarkerFileName(work_file, kSafetyCopyExtension));
+}
+
+std::string CompanionPath(std::string_view work_file) {
+  return platform::ResolveName(MarkerFileName(work_file, kEmployeeCompanionExtension));
+}
+
+std::string CompanionCopyPath(std::string_view work_file) {
+  return platform::ResolveName(MarkerFileName(work_file, kCompanionCopyExtension));
 }
 
 bool Exists(const std::string& path) {
@@ -114,6 +123,19 @@ GuardedPass::GuardedPass(std::string_view work_file, PassKind kind, std::string_
   // A copy left over from an earlier pass is stale: it goes before the
   // marker says the copy is complete.
   if (::unlink(copy_path.c_str()) != 0 && errno != ENOENT) Stop(copy_path);
+  // The companion's copy is whole and on disk before the marker names the
+  // pass, so a recovery never puts back half of it.
+  const std::string companion_copy = CompanionCopyPath(work_file_);
+  if (::unlink(companion_copy.c_str()) != 0 && errno != ENOENT) Stop(companion_copy);
+  const std::string companion = CompanionPath(work_file_);
+  if (Exists(companion)) {
+    errno = 0;
+    if (!platform::CopyFileContents(companion, companion_copy) ||
+        !platform::SyncFile(companion_copy) || !platform::SyncDirectoryOf(companion_copy)) {
+      ::unlink(companion_copy.c_str());
+      Stop(companion_copy);
+    }
+  }
   WriteMarkerFile(work_file_, kPassMarkerExtension, pass_lines);
 
   // Moving the file aside keeps its bytes where they already are on disk;
@@ -129,12 +151,14 @@ GuardedPass::GuardedPass(std::string_view work_file, PassKind kind, std::string_
   if (!store::StoreOk) Abandon(work_file_, copy_path, data_path);
 }
 
-void GuardedPass::Finish(store::DataFile& data) {
+void GuardedPass::Finish(store::DataFile& data, store::DataFile* companion) {
   store::FlushFile(data);
+  if (companion != nullptr) store::FlushFile(*companion);
   WriteMarkerFile(work_file_, MarkerExtension(kind_), {working_date_});
   // The pass marker goes first: a copy without it is known to be stale.
   RemoveMarkerFile(work_file_, kPassMarkerExtension);
   ::unlink(CopyPath(work_file_).c_str());
+  ::unlink(CompanionCopyPath(work_file_).c_str());
   held_.reset();
 }
 
@@ -143,10 +167,13 @@ bool RecoverInterruptedPass(std::string_view work_file) {
   const std::string copy_path = CopyPath(work_file);
   const std::optional<std::vector<std::string>> pass_lines =
       ReadMarkerLines(work_file, kPassMarkerExtension);
+  const std::string companion_copy = CompanionCopyPath(work_file);
   if (!pass_lines) {
     // Only a copy whose data file is there is surely stale.
     if (Exists(copy_path) && Exists(data_path)) ::unlink(copy_path.c_str());
     if (Exists(copy_path)) PutCopyBack(copy_path, data_path);
+    // Without the marker the companion's copy was never (or no longer) needed.
+    ::unlink(companion_copy.c_str());
     return false;
   }
   PassKind kind = PassKind::kPrepare;
@@ -156,6 +183,7 @@ bool RecoverInterruptedPass(std::string_view work_file) {
     const platform::TerminatingSignalsHeld held;
     errno = 0;
     if (Exists(copy_path)) PutCopyBack(copy_path, data_path);
+    if (Exists(companion_copy)) PutCopyBack(companion_copy, CompanionPath(work_file));
     if (kind_known) {
       // The command's marker goes back too: a marker that already names this
       // pass's date would otherwise make the rerun ask, or clear less.

@@ -24,9 +24,12 @@ namespace payroll {
 //   line 2  the working date of the pass
 //   line 3  the first line of the command's marker (W + ".MPD" or
 //           W + ".ADD") as it was before the pass; absent when there was none
-// It exists only while the safety copy W + ".PSD" is complete and synced.
+// It exists only while the safety copy W + ".PSD" is complete and synced,
+// and W + ".PS2", the copy of the employee companion file W + ".DA2" (when
+// the company has one), which the pass rewrites with the data file.
 inline constexpr char kPassMarkerExtension[] = "PST";
 inline constexpr char kSafetyCopyExtension[] = "PSD";
+inline constexpr char kCompanionCopyExtension[] = "PS2";
 
 enum class PassKind { kPrepare, kPosting };
 
@@ -36,8 +39,9 @@ const char* PassCommandName(PassKind kind);
 class GuardedPass {
  public:
   // Starts a pass over `data`, the open employee data file of `work_file`
-  // (nothing written to it yet): holds SIGHUP, SIGTERM and SIGINT until
-  // Finish, writes the pass marker, moves the data file aside as the safety
+  // (nothing written to it yet, and W.DA2 not open): holds SIGHUP, SIGTERM
+  // and SIGINT until Finish, copies W.DA2 to W.PS2 (synced) when it is
+  // there, writes the pass marker, moves the data file aside as the safety
   // copy (synced), copies it back under its own name and reopens `data` on
   // the copy. A failure puts the data file back and stops the module with
   // the run-time error report.
@@ -46,10 +50,11 @@ class GuardedPass {
   GuardedPass(const GuardedPass&) = delete;
   GuardedPass& operator=(const GuardedPass&) = delete;
 
-  // Ends the pass once every record is written: syncs `data` (still open),
-  // writes the working date to the command's marker, removes the pass marker
-  // and then the safety copy, and lets held signals through.
-  void Finish(store::DataFile& data);
+  // Ends the pass once every record is written: syncs `data` and, when
+  // given, the companion file (both still open), writes the working date to
+  // the command's marker, removes the pass marker and then the safety
+  // copies, and lets held signals through.
+  void Finish(store::DataFile& data, store::DataFile* companion = nullptr);
 
  private:
   std::string work_file_;
@@ -60,11 +65,11 @@ class GuardedPass {
 
 // When the pass marker of `work_file` is there, the last Prepare or Add &
 // post was interrupted: tells the operator so in a box, puts the safety copy
-// back as the data file, puts the command's marker back as it was, removes
-// the pass marker and, after a key, restores the screen. True when it did.
-// A safety copy left without a pass marker (a pass that finished all but
-// removing it) is removed. REQUIRES: no company file of `work_file` is open.
-// Failures stop the module with the run-time error report.
+// back as the data file (and W.PS2 as W.DA2), puts the command's marker
+// back as it was, removes the pass marker and, after a key, restores the
+// screen. True when it did. A safety copy left without a pass marker (a
+// pass that finished all but removing it) is removed, as is a W.PS2. REQUIRES: no company file of
+// `work_file` is open. Failures stop the module with the run-time error report.
 bool RecoverInterruptedPass(std::string_view work_file);
 
 }  // namespace payroll

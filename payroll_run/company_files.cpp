@@ -70,10 +70,16 @@ std::optional<int> RunPosting(OpenCompany& open, const std::string& work_file,
   }
   // All or nothing: an interrupted posting is put back as a whole when the
   // files are next opened, and the ADD marker keeps the old date.
+  // The companion file is copied by the pass while it is closed.
+  store::CloseFile(open.companion_file);
   payroll::GuardedPass pass(work_file, payroll::PassKind::kPosting, working_date,
                             open.employees.data);
-  const int employee_count = PostPeriod(open.employees.data);
-  pass.Finish(open.employees.data);  // writes the ADD marker
+  if (!payroll::OpenEmployeeCompanion(open.companion_file, work_file)) {
+    platform::RuntimeError(store::StoreErrorCode != 0 ? store::StoreErrorCode : 2,
+                           payroll::EmployeeCompanionName(work_file));
+  }
+  const int employee_count = PostPeriod(open.employees.data, &open.companion_file);
+  pass.Finish(open.employees.data, &open.companion_file);  // writes the ADD marker
   CloseCompanyFiles(open);
   return employee_count;
 }

@@ -16,6 +16,7 @@
 #include "common/store/store.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/w4_files.h"
 #include "payroll_run/company_files.h"
 #include "payroll_run/posting.h"
 #include "payroll_run/prepare.h"
@@ -285,6 +286,58 @@ TEST_F(GuardedPassTest, PrepareAndTheCheckPutBackFirst) {
     EXPECT_FALSE(fs::exists(File("PST")));
     WriteBytes(File("DAT"), before_);
   }
+}
+
+// The employee companion file is part of the pass: posted with the data
+// file when the pass ends, put back with it when the pass was interrupted,
+// and its copy never left behind.
+TEST_F(GuardedPassTest, TheCompanionFileGoesWithTheDataFile) {
+  ASSERT_EQ(payroll::CompanionFile::kCreated,
+            payroll::EnsureEmployeeCompanion(work_file_, payroll::DemoFederalTable()));
+  const std::string companion_before = *Bytes(File("DA2"));
+  const auto pass_over = [&](bool finish) {
+    payroll::EmployeeFiles files;
+    ASSERT_TRUE(payroll::OpenEmployeeFiles(files, work_file_));
+    {
+      GuardedPass pass(work_file_, PassKind::kPosting, kDate, files.data);
+      EXPECT_TRUE(Holds(File("PS2"), companion_before));
+      store::DataFile companions;
+      ASSERT_TRUE(payroll::OpenEmployeeCompanion(companions, work_file_));
+      payroll::EmployeeCompanion c;
+      ASSERT_TRUE(payroll::ReadEmployeeCompanion(companions, 1, "10001", c));
+      c.MedicareWages.Current = 740.00;
+      PostCompanion(c);
+      payroll::WriteEmployeeCompanion(companions, 1, c);
+      if (finish) {
+        pass.Finish(files.data, &companions);
+      } else {
+        store::FlushFile(companions);  // as far as a killed pass got
+      }
+      store::CloseFile(companions);
+    }
+    payroll::CloseEmployeeFiles(files);
+  };
+
+  pass_over(false);
+  platform::UseTestBackend({platform::kKeyEnter});
+  EXPECT_TRUE(RecoverInterruptedPass(work_file_));
+  EXPECT_TRUE(Holds(File("DA2"), companion_before)) << "put back with the data file";
+  EXPECT_FALSE(fs::exists(File("PS2")));
+
+  pass_over(true);
+  EXPECT_FALSE(fs::exists(File("PS2")));
+  store::DataFile companions;
+  ASSERT_TRUE(payroll::OpenEmployeeCompanionReadOnly(companions, work_file_));
+  payroll::EmployeeCompanion posted;
+  ASSERT_TRUE(payroll::ReadEmployeeCompanion(companions, 1, "10001", posted));
+  store::CloseFile(companions);
+  EXPECT_DOUBLE_EQ(740.00, posted.MedicareWages.YTD);
+
+  // A copy without a pass marker is a leftover.
+  WriteBytes(File("PS2"), "stale");
+  EXPECT_FALSE(RecoverInterruptedPass(work_file_));
+  EXPECT_FALSE(fs::exists(File("PS2")));
+  EXPECT_FALSE(Holds(File("DA2"), "stale"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/colors.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/marker_file.h"
+#include "payroll_data/w4_files.h"
 #include "payroll_run/calculation/round_to_cents.h"
 #include "platform/console.h"
 
@@ -113,13 +114,23 @@ bool AskAddAgain(std::string_view work_file, std::string_view working_date) {
   return again;
 }
 
+void PostCompanion(payroll::EmployeeCompanion& companion) {
+  for (PeriodTotals payroll::EmployeeCompanion::*field : payroll::kCompanionTotals) {
+    PeriodTotals& totals = companion.*field;
+    for (Real PeriodTotals::*column :
+         {&PeriodTotals::MTD, &PeriodTotals::QTD, &PeriodTotals::YTD}) {
+      totals.*column = RoundSumToCents(double(totals.*column) + double(totals.Current));
+    }
+  }
+}
+
 void PostRecord(EmployeeRecord& record) {
   PostColumn(record, &PeriodTotals::MTD, &EmployeeRecord::DeductionsMTD);
   PostColumn(record, &PeriodTotals::QTD, &EmployeeRecord::DeductionsQTD);
   PostColumn(record, &PeriodTotals::YTD, &EmployeeRecord::DeductionsYTD);
 }
 
-int PostPeriod(store::DataFile& employee_data) {
+int PostPeriod(store::DataFile& employee_data, store::DataFile* companions) {
   using Clock = std::chrono::steady_clock;
   int employee_count = 0;
   // The first employee is shown at once, later ones when the interval has
@@ -134,6 +145,13 @@ int PostPeriod(store::DataFile& employee_data) {
     }
     PostRecord(record);
     store::PutRec(employee_data, record_number, &record);
+    payroll::EmployeeCompanion companion;
+    if (companions != nullptr &&
+        payroll::ReadEmployeeCompanion(*companions, record_number, record.EmployeeNo.str(),
+                                       companion)) {
+      PostCompanion(companion);
+      payroll::WriteEmployeeCompanion(*companions, record_number, companion);
+    }
     ++employee_count;
   });
   const std::string blanks(kClosingWidth, ' ');

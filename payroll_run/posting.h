@@ -11,6 +11,7 @@
 
 #include "common/store/store.h"
 #include "payroll_data/records.h"
+#include "payroll_data/w4_records.h"
 
 namespace payroll_run {
 
@@ -33,12 +34,16 @@ bool AskAddAgain(std::string_view work_file, std::string_view working_date);
 // cents, hours sums kept at full precision. Nothing else changes.
 void PostRecord(payroll::EmployeeRecord& record);
 
+// The companion's taxable-wage totals: each Current into MTD, QTD and YTD,
+// rounded to cents.
+void PostCompanion(payroll::EmployeeCompanion& companion);
+
 // Posts every record in use of the open employee data file (W + ".DAT", record
-// length 848) in record-number order, with the progress line on row 12
-// (shown at most every 100 ms, the first employee at once) and the two
-// closing lines, shown for a second. Returns the number of employees posted. Store failures are
-// fatal.
-int PostPeriod(store::DataFile& employee_data);
+// length 848), and its companion record in `companions` (W.DA2, when given;
+// an employee without one has no recorded wages to post), in record-number order, with the progress
+// line on row 12 (shown at most every 100 ms, the first employee at once) and the two closing
+// lines, shown for a second. Returns the number of employees posted. Store failures are fatal.
+int PostPeriod(store::DataFile& employee_data, store::DataFile* companions = nullptr);
 
 // The menu's line about a posting: "Posted 8 employees for 06/14/19".
 std::string PostingSummaryLine(int employee_count, std::string_view working_date);

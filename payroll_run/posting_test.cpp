@@ -20,6 +20,7 @@
 #include "common/store/store.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
+#include "payroll_data/w4_files.h"
 #include "payroll_run/calculation/round_to_cents.h"
 #include "platform/console.h"
 
@@ -374,6 +375,30 @@ TEST_F(PostingTest, MarkerThatCannotBeWrittenStopsTheModule) {
   EXPECT_EXIT(WriteAddMarker(nowhere, "04/04/91"),
               [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
               "Runtime error .*ACME\\.ADD");
+}
+
+// The recorded taxable wages post like the money totals: Current into
+// MTD, QTD and YTD, each sum rounded to cents; Current stays.
+TEST(PostCompanion, AddsCurrentToEveryRecordedTotal) {
+  payroll::EmployeeCompanion c = payroll::NewEmployeeCompanion("00001");
+  c.W4Kind = "N";
+  double seed = 1.0;
+  for (auto field : payroll::kCompanionTotals) {
+    c.*field = {seed + 0.004, 10.0 * seed, 20.0 * seed, 30.0 * seed};
+    seed += 1.0;
+  }
+  PostCompanion(c);
+  seed = 1.0;
+  for (auto field : payroll::kCompanionTotals) {
+    SCOPED_TRACE(seed);
+    const payroll::PeriodTotals& t = c.*field;
+    EXPECT_NEAR(seed + 0.004, t.Current, 1e-9);
+    EXPECT_DOUBLE_EQ(payroll::RoundToCents(11.0 * seed), t.MTD);
+    EXPECT_DOUBLE_EQ(payroll::RoundToCents(21.0 * seed), t.QTD);
+    EXPECT_DOUBLE_EQ(payroll::RoundToCents(31.0 * seed), t.YTD);
+    seed += 1.0;
+  }
+  EXPECT_TRUE(payroll::IsFrom2020(c));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "payroll_data/guarded_pass.h"
 #include "payroll_data/marker_file.h"
 #include "payroll_data/uncalculated_pay.h"
+#include "payroll_data/w4_files.h"
 #include "platform/console.h"
 #include "platform/os.h"
 
@@ -154,6 +155,15 @@ void ClearForLevel(EmployeeRecord& record, int level) {
   }
 }
 
+void ClearCompanionForLevel(payroll::EmployeeCompanion& companion, int level) {
+  for (PeriodTotals payroll::EmployeeCompanion::*field : payroll::kCompanionTotals) {
+    PeriodTotals& totals = companion.*field;
+    totals.Current = store::Real{};
+    if (level >= kClearMonth) totals.MTD = store::Real{};
+    if (level >= kClearQuarter) totals.QTD = store::Real{};
+  }
+}
+
 std::optional<PrepareSummary> PreparePeriod(std::string_view work_file,
                                             std::string_view working_date) {
   payroll::RecoverInterruptedPass(work_file);
@@ -167,12 +177,22 @@ std::optional<PrepareSummary> PreparePeriod(std::string_view work_file,
   // All or nothing: an interrupted preparation is put back as a whole when
   // the files are next opened, and the MPD file keeps the old date.
   payroll::GuardedPass pass(work_file, payroll::PassKind::kPrepare, working_date, files.data);
+  // The companions, where the company has them, are cleared in the same pass.
+  store::DataFile companions;
+  const bool has_companions = payroll::OpenEmployeeCompanion(companions, work_file);
   payroll::ScanEmployees(files, [&](std::int32_t record_number, EmployeeRecord& record) {
     ClearForLevel(record, summary.level);
     store::PutRec(files.data, record_number, &record);
+    payroll::EmployeeCompanion companion;
+    if (has_companions && payroll::ReadEmployeeCompanion(companions, record_number,
+                                                         record.EmployeeNo.str(), companion)) {
+      ClearCompanionForLevel(companion, summary.level);
+      payroll::WriteEmployeeCompanion(companions, record_number, companion);
+    }
     ++summary.employee_count;
   });
-  pass.Finish(files.data);  // writes the MPD file
+  pass.Finish(files.data, has_companions ? &companions : nullptr);  // writes the MPD file
+  if (has_companions) store::CloseFile(companions);
   // A new period: no pay of it has been kept uncalculated yet.
   if (const int error = payroll::ClearUncalculated(work_file)) {
     platform::RuntimeError(error, std::string(work_file) + "." + payroll::kUncalculatedExtension);

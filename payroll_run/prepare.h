@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "payroll_data/records.h"
+#include "payroll_data/w4_records.h"
 
 namespace payroll_run {
 
@@ -55,6 +56,9 @@ int ClearingLevel(std::string_view work_file, std::string_view working_date);
 // RegularHours.Current) from level 1, MTD from level 2, QTD at level 3.
 // YTD members and every other field are left as they are.
 void ClearForLevel(payroll::EmployeeRecord& record, int level);
+// The same for the companion's taxable-wage totals: Current from level 1,
+// MTD from level 2, QTD at level 3; YTD and the W-4 stay.
+void ClearCompanionForLevel(payroll::EmployeeCompanion& companion, int level);
 
 // What a completed preparation did.
 struct PrepareSummary {
@@ -68,9 +72,9 @@ std::string PrepareSummaryLine(const PrepareSummary& summary);
 // The Prepare command: first puts back an interrupted Prepare or Add & post
 // (RecoverInterruptedPass); opens the employee files (on failure: error
 // tone, the "Employee files missing" line on row 25, a key, nothing changes
-// and nullopt); clears every record in use at the level found, all or
-// nothing (GuardedPass), writes the MPD file last, closes the files and
-// removes the level's message. Store failures are fatal.
+// and nullopt); clears every record in use, and its companion record in
+// W.DA2 when there is one, at the level found, all or nothing (GuardedPass), writes the MPD file
+// last, closes the files and removes the level's message. Store failures are fatal.
 std::optional<PrepareSummary> PreparePeriod(std::string_view work_file,
                                             std::string_view working_date);
 

@@ -15,6 +15,7 @@
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/uncalculated_pay.h"
+#include "payroll_data/w4_files.h"
 #include "platform/console.h"
 
 namespace payroll_run {
@@ -291,6 +292,24 @@ TEST_F(PrepareTest, MissingEmployeeFilesChangeNothing) {
   EXPECT_EQ(0u, backend_->keys_left());
   EXPECT_EQ(std::nullopt, MpdContents());
   EXPECT_FALSE(fs::exists(work_file_ + ".DAT"));
+}
+
+TEST(ClearCompanionForLevel, ClearsItsColumnsOfTheRecordedWages) {
+  for (int level : {kClearPeriod, kClearMonth, kClearQuarter}) {
+    SCOPED_TRACE(level);
+    payroll::EmployeeCompanion c = payroll::NewEmployeeCompanion("00001");
+    c.Step3 = 500.00;
+    for (auto field : payroll::kCompanionTotals) c.*field = {1.0, 2.0, 3.0, 4.0};
+    ClearCompanionForLevel(c, level);
+    for (auto field : payroll::kCompanionTotals) {
+      const payroll::PeriodTotals& t = c.*field;
+      EXPECT_EQ(0.0, double(t.Current));
+      EXPECT_EQ(level >= kClearMonth ? 0.0 : 2.0, double(t.MTD));
+      EXPECT_EQ(level >= kClearQuarter ? 0.0 : 3.0, double(t.QTD));
+      EXPECT_EQ(4.0, double(t.YTD));
+    }
+    EXPECT_EQ(500.0, double(c.Step3));
+  }
 }
 
 }  // namespace
