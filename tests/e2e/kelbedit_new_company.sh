@@ -161,6 +161,10 @@ e2e_wait_for pay "Work file: ACME" || e2e_fail "KELBWORK did not accept the new 
 pay_item p
 e2e_wait_for pay "Enter payroll data for this pay period" || e2e_fail "Prepare did not finish"
 pay_item e
+# ACME has no KELB3.FT2, so the tables' year is unknown: said once when
+# Enter starts.
+e2e_wait_for pay "update them in KELBEDIT. Press any key" || e2e_fail "no year warning"
+e2e_keys pay Enter
 e2e_wait_for pay "sorted by the following" || e2e_fail "no order choice box"
 e2e_type pay c
 pay_employee E1
