@@ -554,7 +554,7 @@ void EditEmployees(const EditContext& context) {
   payroll::LoadEmployerRecord(context.work_file + ".EMR", employer);
   session.form = EmployeeForm(employer);
   // A code another employee has is refused as the code field is left, not
-  // only at F10 after five pages.
+  // only at F10 after seven pages.
   FormField& code_field = session.form.pages.front().fields.front();
   code_field.check = [&session, blank_check = code_field.check](const std::uint8_t* bytes) {
     if (const int box = blank_check(bytes)) return box;

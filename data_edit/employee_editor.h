@@ -1,5 +1,5 @@
 // The employee editor: a command bar over the company's employees (Add,
-// Find, Edit, Previous, Next, Delete, Quit) and a form of five pages for one
+// Find, Edit, Previous, Next, Delete, Quit) and a form of seven pages for one
 // employee: identity and pay, taxes, the Form W-4, standing deductions, and
 // the month, quarter and year totals (so a business starting mid-year can bring its
 // year-to-date figures along). Both indexes are kept in step on every save.
