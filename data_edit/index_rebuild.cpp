@@ -86,6 +86,7 @@ RebuildResult RebuildEmployeeIndexes(const std::string& work_file,
   // The companion records follow the employees in use.
   const payroll::CompanionRebuild companions =
       payroll::RebuildEmployeeCompanion(work_file, federal);
+  result.companions_kept = companions.kept;
   result.companions_made = companions.made;
   result.companions_cleared = companions.cleared;
   result.done = companions.done;
@@ -118,12 +119,12 @@ void RebuildIndexes(const EditContext& context) {
       summary += " " + std::to_string(result.duplicate_codes) +
                  " share a code with another: find them by name and change the code.";
     }
-    if (result.companions_made + result.companions_cleared > 0) {
-      screen::WriteAt(10, 10,
-                      "W-4 records: " + std::to_string(result.companions_made) + " made, " +
-                          std::to_string(result.companions_cleared) + " of no employee cleared.",
-                      regular);
-    }
+    // The companion file was put in step with the employee file too.
+    screen::WriteAt(10, 10,
+                    "W-4 records: " + std::to_string(result.companions_kept) + " kept, " +
+                        std::to_string(result.companions_made) + " made, " +
+                        std::to_string(result.companions_cleared) + " emptied.",
+                    regular);
     screen::WriteAt(10, 9, summary, regular);
     screen::WriteAt(10, 11, "Press any key to return to menu", regular);
     screen::WaitForAnyKey();

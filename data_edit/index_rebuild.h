@@ -18,6 +18,7 @@ struct RebuildResult {
   int employees = 0;           // records in use, each now in the name index
   int duplicate_codes = 0;     // records left out of the code index: their code
                                // belongs to an earlier record
+  int companions_kept = 0;     // employees whose companion record carried their code
   int companions_made = 0;     // employees given a new companion record
   int companions_cleared = 0;  // companion records of no employee, emptied
 };

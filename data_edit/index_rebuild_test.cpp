@@ -158,6 +158,40 @@ TEST_F(IndexRebuildTest, ShowsProgressAndASummary) {
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(std::string(80, ' '), Row(row));
 }
 
+// The W-4 records follow the employee file again: every employee in use
+// keeps or gets its own, a record of no employee is emptied.
+TEST_F(IndexRebuildTest, TheW4RecordsAreRebuiltWithTheIndexes) {
+  ASSERT_EQ(payroll::CompanionFile::kCreated,
+            payroll::EnsureEmployeeCompanion("ACME", payroll::FederalTaxTable{}));
+  store::DataFile companions;
+  ASSERT_TRUE(payroll::OpenEmployeeCompanion(companions, "ACME"));
+  payroll::EmployeeCompanion kept = payroll::NewEmployeeCompanion("");
+  ASSERT_TRUE(payroll::ReadEmployeeCompanion(companions, 1, "C1000", kept));
+  kept.W4Kind = "N";
+  payroll::WriteEmployeeCompanion(companions, 1, kept);
+  payroll::WriteEmployeeCompanion(companions, 3, payroll::NewEmployeeCompanion("GONE"));
+  payroll::WriteEmployeeCompanion(companions, 2, payroll::NewEmployeeCompanion("OTHER"));
+  payroll::WriteEmployeeCompanion(companions, 400, payroll::NewEmployeeCompanion("FAR"));
+  store::CloseFile(companions);
+
+  platform::UseTestBackend({platform::kKeyEnter});
+  RebuildIndexes({"ACME", Directory()});
+
+  const std::vector<payroll::EmployeeRecord> slots = payroll::ReadEverySlot("ACME");
+  ASSERT_TRUE(payroll::OpenEmployeeCompanionReadOnly(companions, "ACME"));
+  EXPECT_EQ(static_cast<std::int32_t>(slots.size()) + 1, store::FileRecCount(companions));
+  payroll::EmployeeCompanion c;
+  for (std::int32_t record_number : in_use_) {
+    SCOPED_TRACE(record_number);
+    const auto index = static_cast<std::size_t>(record_number - 1);
+    EXPECT_TRUE(payroll::ReadEmployeeCompanion(companions, record_number,
+                                               slots[index].EmployeeNo.str(), c));
+    EXPECT_EQ(record_number == 1, payroll::IsFrom2020(c));
+  }
+  EXPECT_FALSE(payroll::ReadEmployeeCompanion(companions, 3, "GONE", c));
+  store::CloseFile(companions);
+}
+
 TEST_F(IndexRebuildTest, ReportsCodesTakenTwice) {
   // A record whose code repeats an earlier one's, as a damaged file may hold.
   store::DataFile data;

@@ -1,5 +1,7 @@
 #include "payroll_run/company_files.h"
 
+#include "payroll_data/w4_files.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -145,6 +147,7 @@ TEST_F(CompanyFileCommandTest, PostingAddsTheTotalsAndWritesTheMarkerAfterClosin
   const int descriptors = OpenDescriptorCount();
   RecordingBackend& backend = Install({});  // no question without a marker
   CompanyRecords records;
+  records.federal.MedicareWageBase = 999999999.00;  // the base the derived wages are capped at
 
   CompanyFileCommand(kPostingCommand, work_file_, kWorkingDate, records);
 
@@ -156,6 +159,18 @@ TEST_F(CompanyFileCommandTest, PostingAddsTheTotalsAndWritesTheMarkerAfterClosin
   EXPECT_DOUBLE_EQ(1.5, records.local.FlatPercent);
   EXPECT_TRUE(ScreenIsBlank());
   EXPECT_TRUE(platform::TheScreen().cursor_visible);
+
+  // The company had no W.DA2: opening it made one (the totals as the
+  // reports derived them), and the posting added its recorded wages too.
+  store::DataFile companions;
+  ASSERT_TRUE(payroll::OpenEmployeeCompanionReadOnly(companions, work_file_));
+  payroll::EmployeeCompanion c;
+  ASSERT_TRUE(payroll::ReadEmployeeCompanion(companions, 1, "00001", c));
+  store::CloseFile(companions);
+  EXPECT_DOUBLE_EQ(600.0, c.MedicareWages.MTD);
+  EXPECT_DOUBLE_EQ(500.0, c.MedicareWages.YTD);
+  EXPECT_DOUBLE_EQ(500.0, c.FederalWages.YTD);
+  EXPECT_FALSE(fs::exists(work_file_ + ".PS2"));
 }
 
 TEST_F(CompanyFileCommandTest, TheAddAgainQuestionDecidesASecondPostingOnTheSameDate) {

@@ -157,6 +157,10 @@ TEST_F(W4Calculation, WithoutTheCompanionTableA2020FormIsNotPaid) {
   EmployeeCompanion old_form = NewEmployeeCompanion("T1");
   EXPECT_EQ(CalculatePay(record, &old_form, without), PayCalculation::kDone);
   EXPECT_CENTS(record.FedTax.Current, 176.00);
+  // So is an employee exempt from federal tax: no worksheet is needed.
+  record.FedExempt = "Y";
+  EXPECT_EQ(CalculatePay(record, &new_form, without), PayCalculation::kDone);
+  EXPECT_CENTS(new_form.FederalWages.Current, 2000.00);
 }
 
 // 1,300,000.00 in one period: 1.45 % is 18,850.00 and 0.9 % of the

@@ -180,8 +180,11 @@ void CalculatePay(EmployeeRecord& r, const TaxTables& tables) { CalculatePay(r, 
 PayCalculation CalculatePay(EmployeeRecord& r, EmployeeCompanion* companion,
                             const TaxTables& tables) {
   const bool worksheet = companion != nullptr && IsFrom2020(*companion);
-  // Checked before anything changes: the entry keeps what it had.
-  if (worksheet && tables.federal_w4 == nullptr) return PayCalculation::kNoW4Tables;
+  // Checked before anything changes: the entry keeps what it had. An
+  // employee exempt from federal tax needs no worksheet.
+  if (worksheet && IsCalculated(r.FedExempt) && tables.federal_w4 == nullptr) {
+    return PayCalculation::kNoW4Tables;
+  }
   RefreshDeductions(r);
   const TaxableWages w = TaxableWagesOf(r, tables.employer);
   AdditionalMedicare additional;

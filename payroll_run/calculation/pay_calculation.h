@@ -62,8 +62,9 @@ void CalculatePay(EmployeeRecord& record, const TaxTables& tables);
 // method; the Additional Medicare Tax is added to the Medicare tax of every
 // employee not FICA-exempt; and the Current members of the companion's
 // taxable-wage totals are set to the wages as taxed. `companion` null: a
-// 2019-or-earlier W-4, nothing recorded. kNoW4Tables: a 2020-or-later W-4
-// without the federal companion table; nothing was changed.
+// 2019-or-earlier W-4, nothing recorded. kNoW4Tables: a 2020-or-later W-4,
+// federal tax not exempt, without the federal companion table; nothing was
+// changed.
 enum class PayCalculation { kDone, kNoW4Tables };
 PayCalculation CalculatePay(EmployeeRecord& record, EmployeeCompanion* companion,
                             const TaxTables& tables);

@@ -114,13 +114,13 @@ e2e_type edit a
 e2e_wait_for edit "Employee code" || e2e_fail "no employee form"
 keys edit E1 Enter Ann Enter Smith Enter
 enters 6
-keys edit H Enter 52 Enter 1 Enter 20 Enter 30 Enter 40 Enter NPage NPage
+keys edit H Enter 52 Enter 1 Enter 20 Enter 30 Enter 40 Enter NPage
 e2e_wait_for edit "Regular hours per period" || e2e_fail "no standing figures page"
 enters 6
 keys edit 40 F10
 e2e_wait_for edit "Add   Find   Edit" || e2e_fail "E1 not kept"
 e2e_type edit a
-e2e_wait_for edit "Page 1 of 7" || e2e_fail "no form for E2"
+e2e_wait_for edit "Page 1 of 5" || e2e_fail "no form for E2"
 keys edit E2 Enter Bob Enter Jones Enter
 enters 6
 keys edit S Enter 26 Enter 1 Enter 1500 F10
@@ -161,9 +161,8 @@ e2e_wait_for pay "Work file: ACME" || e2e_fail "KELBWORK did not accept the new 
 pay_item p
 e2e_wait_for pay "Enter payroll data for this pay period" || e2e_fail "Prepare did not finish"
 pay_item e
-# ACME has no KELB3.FT2, so the tables' year is unknown: said once when
-# Enter starts.
-e2e_wait_for pay "update them in KELBEDIT. Press any key" || e2e_fail "no year warning"
+# No KELB3.FT2 was made: the tables' year is unknown, said once.
+e2e_wait_for pay "Federal tables are for an unknown year;" || e2e_fail "no year line"
 e2e_keys pay Enter
 e2e_wait_for pay "sorted by the following" || e2e_fail "no order choice box"
 e2e_type pay c

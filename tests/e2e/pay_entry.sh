@@ -71,9 +71,8 @@ run_pay_item p
 e2e_wait_for pay "Enter payroll data for this pay period" || e2e_fail "Prepare did not finish"
 
 run_pay_item e
-# The demo's federal tables are for 2026, the working date is in 1991: said
-# once when Enter starts.
-e2e_wait_for pay "update them in KELBEDIT. Press any key" || e2e_fail "no year warning"
+# The demo's tables are 2026's and the working date is in 1991: said once.
+e2e_wait_for pay "Federal tables are for 2026; the working date is in 1991:" || e2e_fail "no year line"
 e2e_keys pay Enter
 e2e_wait_for pay "sorted by the following" || e2e_fail "no order choice box"
 e2e_type pay c
@@ -86,7 +85,7 @@ pay_employee 10003 Down Down Down 250   # commission: 250.00 commission paid
 e2e_type pay q
 e2e_wait_for pay "Do Not Forget To ADD The Totals" || e2e_fail "no reminder after Quit"
 # The files are closed now: keep them as they stand before posting.
-cp DEMO.DAT DEMO.IXC DEMO.IXN DEMO.STX DEMO.LTX DEMO.EMR DEMO.DA2 DEMO.EM2 "$before/"
+cp DEMO.DAT DEMO.IXC DEMO.IXN DEMO.STX DEMO.LTX DEMO.DA2 DEMO.EM2 "$before/"
 e2e_keys pay Enter
 sleep 0.4
 run_pay_item a
