@@ -118,6 +118,18 @@ std::string FederalTablePath(const std::string& requested) {
   return requested.empty() ? DefaultFederalTablePath() : requested;
 }
 
+// KELB3.FT2, beside the federal table.
+std::string FederalCompanionPath(const std::string& federal) {
+  return DirectoryOf(federal) + "/" + kFederalCompanionName;
+}
+
+// The shared federal files that exist, with their archive names.
+void AddFederalFiles(const std::string& federal, std::vector<SourceFile>& sources) {
+  if (IsRegularFile(federal)) sources.push_back({federal, kFederalTableName});
+  const std::string companion = FederalCompanionPath(federal);
+  if (IsRegularFile(companion)) sources.push_back({companion, kFederalCompanionName});
+}
+
 // Gives `from` the name `to` unless `to` exists. False with errno EEXIST
 // when it does.
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -386,8 +398,7 @@ BackupResult BackupCompany(const BackupRequest& request) {
     result.error = "no files of company " + request.work_file + " were found";
     return result;
   }
-  const std::string federal = FederalTablePath(request.federal_table);
-  if (IsRegularFile(federal)) sources.push_back({federal, kFederalTableName});
+  AddFederalFiles(FederalTablePath(request.federal_table), sources);
   const std::time_t when = request.when != 0 ? request.when : std::time(nullptr);
   return ArchiveSources(request.work_file, request.folder, request.working_date, when, sources);
 }
@@ -440,9 +451,14 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
     return result;
   }
   const std::string archive_base = WorkFileBaseName(manifest->work_file);
+  if (const std::string refusal = CompanionSizeRefusal(*manifest); !refusal.empty()) {
+    result.error = refusal;
+    return result;
+  }
 
   const std::string federal = FederalTablePath(request.federal_table);
   common::RecoverInterruptedReplaceIn(DirectoryOf(federal));
+  const std::string federal_companion = FederalCompanionPath(federal);
   const std::string company_dir = DirectoryOf(platform::ResolveName(target + ".EMR"));
   if (!fs::is_directory(company_dir)) {
     result.error = "the folder " + company_dir + " does not exist";
@@ -459,12 +475,20 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
       if (result.federal_table_restored) staging.Add(file.name, federal);
       continue;
     }
+    if (EqualNoCase(file.name, kFederalCompanionName)) {
+      // It goes with KELB3.FTX, and in where there is none.
+      result.federal_companion_restored = EqualNoCase(target, manifest->work_file) ||
+                                          !PathExists(federal) || !PathExists(federal_companion);
+      if (result.federal_companion_restored) staging.Add(file.name, federal_companion);
+      continue;
+    }
     const std::string extension = file.name.substr(archive_base.size());
     const std::string path = platform::ResolveName(target + extension);
     staging.Add(file.name, path);
     company_paths.push_back(path);
   }
-  bool has_current_files = result.federal_table_restored && PathExists(federal);
+  bool has_current_files = (result.federal_table_restored && PathExists(federal)) ||
+                           (result.federal_companion_restored && PathExists(federal_companion));
   for (const char* extension : kCompanyExtensions) {
     const std::string path = platform::ResolveName(target + extension);
     if (!PathExists(path)) continue;
@@ -494,7 +518,7 @@ RestoreResult RestoreCompany(const RestoreRequest& request) {
   // 3. The files in place backed up first.
   if (has_current_files) {
     std::vector<SourceFile> current = ExistingCompanyFiles(target);
-    if (IsRegularFile(federal)) current.push_back({federal, kFederalTableName});
+    AddFederalFiles(federal, current);
     const BackupResult saved = ArchiveSources(target, request.backup_folder, request.working_date,
                                               std::time(nullptr), current);
     if (!saved.ok) {

@@ -1,6 +1,7 @@
 // Backing up and restoring one company: its files (W + ".EMR", ".DAT",
-// ".IXC", ".IXN", ".STX", ".LTX", ".MPD", ".ADD") and the shared federal
-// table KELB3.FTX, as one verified archive, and putting them back from one
+// ".IXC", ".IXN", ".STX", ".LTX", ".MPD", ".ADD", ".DA2", ".EM2") and the
+// shared federal table KELB3.FTX with its companion KELB3.FT2 (beside it),
+// as one verified archive, and putting them back from one
 // without risk to the files in place. The KBACKUP screens and its batch
 // forms call these; they draw nothing.
 #ifndef BACKUP_COMPANY_BACKUP_H_
@@ -96,6 +97,7 @@ struct RestoreResult {
   Origin origin = Origin::kUnsigned;
   std::string saved_archive;  // the backup of the files that were in place; "" when none
   bool federal_table_restored = false;
+  bool federal_companion_restored = false;  // KELB3.FT2
   std::vector<std::string> placed;  // paths written, in order
 };
 
@@ -117,7 +119,9 @@ struct RestoreResult {
 // after the backup) are removed with the rest, so the company is exactly
 // the archived one. KELB3.FTX is shared by every company: it is restored
 // when the target is the archive's own work file or when there is none in
-// place, and otherwise left as it is.
+// place, and otherwise left as it is; KELB3.FT2 likewise, and also where
+// there is none of it in place. A companion file of an implausible size
+// (CompanionSizeRefusal) refuses the restore before anything is touched.
 RestoreResult RestoreCompany(const RestoreRequest& request);
 
 }  // namespace backup

@@ -15,6 +15,8 @@
 #include "backup/archive.h"
 #include "backup/test_support.h"
 #include "common/file_set.h"
+#include "payroll_data/tax_tables.h"
+#include "payroll_data/w4_files.h"
 
 namespace backup {
 namespace {
@@ -685,6 +687,73 @@ TEST_F(CompanyBackup, RestoreRefusedWhilePostingIsInterrupted) {
   EXPECT_FALSE(result.ok);
   EXPECT_NE(std::string::npos, result.error.find("was interrupted")) << result.error;
   EXPECT_TRUE(before == Everything());
+}
+
+TEST_F(CompanyBackup, CompanionFilesGoWithTheCompany) {
+  payroll::FederalTaxTable federal{};
+  ASSERT_TRUE(payroll::LoadFederalTable(Federal(), federal));
+  payroll::EnsureEmployeeCompanion(WorkFile(), federal);
+  payroll::EmployerCompanion kinds{};
+  kinds.DeductionKind[0] = "K";
+  ASSERT_TRUE(payroll::SaveEmployerCompanion(WorkFile(), kinds));
+  payroll::FederalCompanion table{};
+  table.TaxYear = 2026;
+  const fs::path ft2 = programs_ / "KELB3.FT2";
+  ASSERT_TRUE(payroll::SaveFederalCompanion(ft2.string(), table));
+  const std::map<std::string, std::string> original = Everything();
+  const std::string original_ft2 = ReadWhole(ft2);
+  const BackupResult backup = Backup();
+  ASSERT_TRUE(backup.ok) << backup.error;
+  for (const char* name : {"DEMO.DA2", "DEMO.EM2", "KELB3.FT2"}) {
+    EXPECT_NE(nullptr, backup.manifest.Find(name)) << name;
+  }
+
+  // Later: a changed companion, the kinds gone, another year's table.
+  std::string da2 = ReadWhole(company_ / "DEMO.DA2");
+  da2[400] ^= 0x5A;
+  WriteWhole(company_ / "DEMO.DA2", da2);
+  fs::remove(company_ / "DEMO.EM2");
+  table.TaxYear = 2027;
+  ASSERT_TRUE(payroll::SaveFederalCompanion(ft2.string(), table));
+  const std::string later_ft2 = ReadWhole(ft2);
+
+  // Under another name the shared table stays; under its own it comes back.
+  RestoreResult restored = Restore(backup.archive_path, "OTHER");
+  ASSERT_TRUE(restored.ok) << restored.error;
+  EXPECT_FALSE(restored.federal_companion_restored);
+  EXPECT_EQ(later_ft2, ReadWhole(ft2));
+  EXPECT_EQ(original.at("DEMO.DA2"), ReadWhole(company_ / "OTHER.DA2"));
+  restored = Restore(backup.archive_path);
+  ASSERT_TRUE(restored.ok) << restored.error;
+  EXPECT_TRUE(restored.federal_companion_restored);
+  EXPECT_EQ(original_ft2, ReadWhole(ft2));
+  std::map<std::string, std::string> now = Everything();
+  for (const auto& [name, bytes] : original) EXPECT_EQ(bytes, now.at(name)) << name;
+}
+
+TEST_F(CompanyBackup, CompanionFilesOfImpossibleSizesAreRefused) {
+  const std::string emr = ReadWhole(company_ / "DEMO.EMR");
+  const std::map<std::string, std::string> before = Everything();
+  const fs::path archive = root_ / "suspect.tar.gz";
+  // A companion file is its header and whole records; the single-record ones
+  // no more than that.
+  const std::pair<const char*, std::string> cases[] = {
+      {"DEMO.DA2", std::string(100, 'x')},
+      {"DEMO.DA2", std::string(320 * 3 + 1, 'x')},
+      {"DEMO.EM2", std::string(320 * 3, 'x')},
+      {"KELB3.FT2", std::string(640 * 100, 'x')},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(std::string(name) + " " + std::to_string(bytes.size()));
+    WriteRawArchive(archive, {{"MANIFEST", ManifestFor("DEMO", {{"DEMO.EMR", emr}, {name, bytes}})},
+                              {"DEMO.EMR", emr},
+                              {name, bytes}});
+    const RestoreResult result = Restore(archive.string());
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(std::string::npos, result.error.find("cannot be")) << result.error;
+    EXPECT_TRUE(before == Everything());
+    EXPECT_TRUE(ArchiveNames().empty());
+  }
 }
 
 TEST(ArchiveFileName, FilePartOfTheWorkFileAndLocalTime) {

@@ -271,6 +271,10 @@ RestoreStep RestorePicked(const ScreenSetup& setup, const std::string& archive_p
     lines.push_back(result.federal_table_restored ? "KELB3.FTX was restored."
                                                   : "KELB3.FTX was kept as it was.");
   }
+  if (manifest->Find(kFederalCompanionName) != nullptr) {
+    lines.push_back(result.federal_companion_restored ? "KELB3.FT2 was restored."
+                                                      : "KELB3.FT2 was kept as it was.");
+  }
   MessageBox("Restore complete", lines);
   return RestoreStep::kDone;
 }

@@ -158,9 +158,10 @@ std::string SizeRefusal(const Manifest& manifest) {
   constexpr std::uint64_t kMarkerMaxBytes = 256;
   const std::string base = WorkFileBaseName(manifest.work_file);
   for (const ManifestFile& file : manifest.files) {
-    const std::string_view extension = EqualNoCase(file.name, kFederalTableName)
-                                           ? std::string_view(".FTX")
-                                           : std::string_view(file.name).substr(base.size());
+    const std::string_view extension =
+        EqualNoCase(file.name, kFederalTableName)       ? std::string_view(".FTX")
+        : EqualNoCase(file.name, kFederalCompanionName) ? std::string_view(".FT2")
+                                                        : std::string_view(file.name).substr(base.size());
     std::uint64_t record = 0;  // whole records of this length, at least one
     std::uint64_t most = 0;    // 0: no fixed limit
     const auto is = [&](const char* wanted) { return EqualNoCase(extension, wanted); };
@@ -178,6 +179,9 @@ std::string SizeRefusal(const Manifest& manifest) {
                : is(".STX") ? payroll::kStateTableLength
                : is(".LTX") ? payroll::kLocalTableLength
                             : payroll::kFederalTableLength;
+      most = 2 * record;  // the header record and the table
+    } else if (is(".FT2")) {
+      record = payroll::kFederalCompanionLength;
       most = 2 * record;  // the header record and the table
     } else if (is(".EM2")) {
       record = payroll::kEmployerCompanionLength;
@@ -203,6 +207,34 @@ std::string SizeRefusal(const Manifest& manifest) {
   return {};
 }
 
+std::string CompanionSizeRefusal(const Manifest& manifest) {
+  const std::string base = WorkFileBaseName(manifest.work_file);
+  for (const ManifestFile& file : manifest.files) {
+    const bool shared = EqualNoCase(file.name, kFederalCompanionName);
+    const std::string_view extension = shared || file.name.size() < base.size()
+                                           ? std::string_view()
+                                           : std::string_view(file.name).substr(base.size());
+    std::uint64_t record = 0;
+    std::uint64_t most = 0;  // 0: no fixed limit
+    if (shared) {
+      record = payroll::kFederalCompanionLength;
+      most = 2 * record;  // the header record and the table
+    } else if (EqualNoCase(extension, ".EM2")) {
+      record = payroll::kEmployerCompanionLength;
+      most = 2 * record;
+    } else if (EqualNoCase(extension, ".DA2")) {
+      record = payroll::kEmployeeCompanionLength;
+    } else {
+      continue;
+    }
+    if (file.size < record || file.size % record != 0 || (most != 0 && file.size > most)) {
+      return "the archive's " + file.name + " cannot be " + std::to_string(file.size) +
+             " bytes long; it is refused";
+    }
+  }
+  return {};
+}
+
 std::string WorkFileBaseName(std::string_view work_file) {
   const std::size_t cut = work_file.find_last_of("\\/:");
   return std::string(cut == std::string_view::npos ? work_file : work_file.substr(cut + 1));
@@ -216,7 +248,7 @@ bool IsPlainMemberName(std::string_view name) {
 
 bool IsCompanyMemberName(std::string_view name, std::string_view base) {
   if (!IsPlainMemberName(name)) return false;
-  if (EqualNoCase(name, kFederalTableName)) return true;
+  if (EqualNoCase(name, kFederalTableName) || EqualNoCase(name, kFederalCompanionName)) return true;
   if (name.size() <= base.size() || !EqualNoCase(name.substr(0, base.size()), base)) return false;
   const std::string_view extension = name.substr(base.size());
   return std::any_of(std::begin(kCompanyExtensions), std::end(kCompanyExtensions),

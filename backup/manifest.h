@@ -39,12 +39,14 @@ inline constexpr std::size_t kManifestMaxFiles = 32;
 inline constexpr char kProgramVersion[] = "3.2";  // as KELB3's title shows it
 
 // The company's files by extension, in the order they are archived, and the
-// shared federal table. Nothing else is ever archived or restored: not the
-// password file, not the master password setting, not the "in progress"
-// marker.
+// shared federal table with its companion. Nothing else is ever archived or
+// restored: not the password file, not the master password setting, not the
+// "in progress" marker. The employee and employer companion files (.DA2,
+// .EM2) and KELB3.FT2 are optional: a company made before them has none.
 inline constexpr const char* kCompanyExtensions[] = {".EMR", ".DAT", ".IXC", ".IXN", ".STX", ".LTX",
                                                      ".MPD", ".ADD", ".UNC", ".DA2", ".EM2"};
 inline constexpr char kFederalTableName[] = "KELB3.FTX";
+inline constexpr char kFederalCompanionName[] = "KELB3.FT2";  // beside KELB3.FTX
 
 struct ManifestFile {
   std::string name;
@@ -96,8 +98,14 @@ bool IsPlainMemberName(std::string_view name);
 
 // True when `name` is one of the files an archive of the company whose file
 // part is `base` may hold: base + one of kCompanyExtensions (compared without
-// regard to case) or "KELB3.FTX".
+// regard to case), "KELB3.FTX" or "KELB3.FT2".
 bool IsCompanyMemberName(std::string_view name, std::string_view base);
+
+// Why a listed companion file's size is not one it can have, so an archive
+// cannot make a restore write more than a company ever holds: W.DA2 a
+// header and whole records, W.EM2 and KELB3.FT2 their one-record file. ""
+// when those sizes are plausible (the other members are not judged here).
+std::string CompanionSizeRefusal(const Manifest& manifest);
 
 }  // namespace backup
 

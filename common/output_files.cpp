@@ -15,8 +15,9 @@ std::string Upper(std::string_view text) {
 // Names the system keeps beside the programs or in the current folder.
 constexpr std::string_view kSystemNames[] = {"COLORS.INF", "RECSTORE.ERR"};
 // Every file of a company W is W plus one of these.
-constexpr std::string_view kCompanyExtensions[] = {".EMR", ".DAT", ".IXC", ".IXN", ".STX", ".LTX",
-                                                   ".MPD", ".ADD", ".PST", ".PSD", ".LCK", ".UNC"};
+constexpr std::string_view kCompanyExtensions[] = {".EMR", ".DAT", ".IXC", ".IXN", ".STX",
+                                                   ".LTX", ".MPD", ".ADD", ".PST", ".PSD",
+                                                   ".LCK", ".UNC", ".DA2", ".EM2"};
 
 }  // namespace
 

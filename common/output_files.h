@@ -16,7 +16,7 @@ namespace common {
 // writes, whether or not such a file exists: KELB3.* (the password list,
 // settings, work-file name, working date, federal table), COLORS.INF,
 // RECSTORE.ERR, and any company file (.EMR .DAT .IXC .IXN .STX .LTX .MPD
-// .ADD .PST .PSD .LCK). Standard output ("-") is the caller's to allow.
+// .ADD .PST .PSD .LCK .DA2 .EM2). Standard output ("-") is the caller's to allow.
 std::string OutputNameProblem(std::string_view path,
                               std::initializer_list<std::string_view> extensions);
 

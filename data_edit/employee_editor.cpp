@@ -14,16 +14,22 @@
 #include "data_edit/editors.h"
 #include "data_edit/employee_layout.h"
 #include "data_edit/record_io.h"
+#include "payroll_data/company_check.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/employee_find.h"
 #include "payroll_data/tax_tables.h"
+#include "payroll_data/w4_files.h"
 #include "platform/console.h"
 
 namespace data_edit {
 namespace {
 
+using payroll::EmployeeCompanion;
 using payroll::EmployeeRecord;
+
+// Offsets in the edited bytes: the employee record, then its companion.
+constexpr std::size_t W4(std::size_t offset) { return kCompanionAt + offset; }
 
 constexpr int kColumn = 4;
 constexpr int kLabelWidth = 34;
@@ -51,15 +57,16 @@ FormField Field(int row, const std::string& label, std::size_t offset, FieldKind
   return field;
 }
 
-FormField Text(int row, const std::string& label, std::size_t offset, int width, char position = '#',
-               int help_box = kNoHelpBox) {
-  return Field(row, label, offset, FieldKind::kText, std::string(static_cast<std::size_t>(width), position),
-               help_box);
+FormField Text(int row, const std::string& label, std::size_t offset, int width,
+               char position = '#', int help_box = kNoHelpBox) {
+  return Field(row, label, offset, FieldKind::kText,
+               std::string(static_cast<std::size_t>(width), position), help_box);
 }
 
 FormField Letter(int row, const std::string& label, std::size_t offset, const std::string& letters,
                  int box) {
-  return Field(row, label, offset, FieldKind::kText, ">", box, LetterCheck(offset, letters, false, box));
+  return Field(row, label, offset, FieldKind::kText, ">", box,
+               LetterCheck(offset, letters, false, box));
 }
 
 FieldCheck IntIn(std::size_t offset, std::initializer_list<int> allowed, int box) {
@@ -135,15 +142,19 @@ std::string DeductionTitle(const payroll::EmployerRecord& employer, int number) 
 // The open files and the employee on the screen.
 struct Session {
   payroll::EmployeeFiles files;
+  store::DataFile companion_file;
+  payroll::FederalTaxTable federal{};  // wage bases, for a companion made anew
   Form form;
   std::int32_t current = 0;  // 0: none shown
   EmployeeRecord record{};
-  char order = 'C';  // 'C' code order, 'N' name order for Previous and Next
+  EmployeeCompanion companion{};
+  char order = 'C';          // 'C' code order, 'N' name order for Previous and Next
   std::int32_t editing = 0;  // the record being edited; 0 while adding
 };
 
 void Flush(Session& session) {
   store::FlushFile(session.files.data);
+  store::FlushFile(session.companion_file);
   store::FlushIndex(session.files.code_index);
   store::FlushIndex(session.files.name_index);
 }
@@ -164,7 +175,8 @@ void DrawCommandBar() {
 
 void Show(Session& session) {
   if (session.current != 0) {
-    DrawFormPage(session.form, 0, reinterpret_cast<const std::uint8_t*>(&session.record));
+    const EmployeeWithW4 both{session.record, session.companion};
+    DrawFormPage(session.form, 0, reinterpret_cast<const std::uint8_t*>(&both));
   } else {
     const std::uint8_t regular = common::Colors().Regular();
     platform::ClearScreen(regular);
@@ -174,15 +186,41 @@ void Show(Session& session) {
   DrawCommandBar();
 }
 
+// The companion of the employee shown; an employee without one (the file
+// was damaged or written by another tool) gets one with the totals derived
+// from its record, written when the employee is next saved.
+void LoadCompanion(Session& session) {
+  const std::string code = session.record.EmployeeNo.str();
+  if (!payroll::ReadEmployeeCompanion(session.companion_file, session.current, code,
+                                      session.companion)) {
+    session.companion = payroll::NewEmployeeCompanion(code);
+    payroll::DeriveCompanionTotals(session.record, session.federal, session.companion);
+  }
+  // Empty flags read as their defaults; the form shows them as such.
+  EmployeeCompanion& w4 = session.companion;
+  if (w4.W4Kind.length == 0) w4.W4Kind = std::string(1, payroll::kW4Before2020);
+  if (w4.FilingStatus.length == 0) w4.FilingStatus = "S";
+  if (w4.Step2.length == 0) w4.Step2 = "N";
+}
+
 void Load(Session& session, std::int32_t record_number) {
   store::GetRec(session.files.data, record_number, &session.record);
   session.current = record_number;
+  LoadCompanion(session);
+}
+
+// Writes the companion of `record_number` under the employee's code.
+void SaveCompanion(Session& session, std::int32_t record_number, const EmployeeRecord& record,
+                   EmployeeCompanion companion) {
+  companion.EmployeeNo = record.EmployeeNo.str();
+  payroll::WriteEmployeeCompanion(session.companion_file, record_number, companion);
 }
 
 // The code as the code index holds it, to see whether it is taken.
 bool CodeTakenByOther(Session& session, const EmployeeRecord& record, std::int32_t record_number) {
   std::int32_t found = 0;
-  return payroll::FindByCode(session.files, record.EmployeeNo.str(), found) && found != record_number;
+  return payroll::FindByCode(session.files, record.EmployeeNo.str(), found) &&
+         found != record_number;
 }
 
 void RefuseDuplicate() {
@@ -190,20 +228,22 @@ void RefuseDuplicate() {
   common::ShowHelpBox(kDuplicateCodeBox);
 }
 
-bool EditRecord(Session& session, EmployeeRecord& record) {
-  return EditForm(session.form, reinterpret_cast<std::uint8_t*>(&record));
+bool EditRecord(Session& session, EmployeeWithW4& both) {
+  return EditForm(session.form, reinterpret_cast<std::uint8_t*>(&both));
 }
 
 void AddCommand(Session& session) {
-  EmployeeRecord record = BlankEmployee();
+  EmployeeWithW4 both{BlankEmployee(), payroll::NewEmployeeCompanion("")};
   session.editing = 0;
-  while (EditRecord(session, record)) {
+  while (EditRecord(session, both)) {
     std::int32_t record_number = 0;
-    if (!CodeTakenByOther(session, record, 0) &&
-        payroll::AddEmployee(session.files, record, record_number)) {
+    if (!CodeTakenByOther(session, both.record, 0) &&
+        payroll::AddEmployee(session.files, both.record, record_number)) {
+      SaveCompanion(session, record_number, both.record, both.companion);
       Flush(session);
       session.current = record_number;
-      session.record = record;
+      session.record = both.record;
+      LoadCompanion(session);
       return;
     }
     RefuseDuplicate();
@@ -215,17 +255,22 @@ void EditCommand(Session& session) {
     platform::Bell();
     return;
   }
-  EmployeeRecord record = session.record;
+  EmployeeWithW4 both{session.record, session.companion};
   // Records written by other tools carry no cost group yet: 1 is the group
   // of a business that does no cost accounting.
-  if (payroll::CostGroupOf(record) == 0) payroll::SetCostGroup(record, 1);
+  if (payroll::CostGroupOf(both.record) == 0) payroll::SetCostGroup(both.record, 1);
   const std::string old_code = session.record.EmployeeNo.str();
   const std::string old_name_key = payroll::NameKey(session.record);
   session.editing = session.current;
-  while (EditRecord(session, record)) {
-    if (payroll::SaveEmployee(session.files, session.current, record, old_code, old_name_key)) {
+  while (EditRecord(session, both)) {
+    if (payroll::SaveEmployee(session.files, session.current, both.record, old_code,
+                              old_name_key)) {
+      // A changed code goes with it: the companion is written under the new one.
+      SaveCompanion(session, session.current, both.record, both.companion);
       Flush(session);
-      session.record = record;
+      session.record = both.record;
+      session.companion = both.companion;
+      session.companion.EmployeeNo = both.record.EmployeeNo.str();
       return;
     }
     RefuseDuplicate();
@@ -267,12 +312,14 @@ void FindCommand(Session& session) {
   const std::int32_t found = payroll::FindEmployee(
       session.files, session.record, session.current,
       [&session](EmployeeRecord& record) {
-        DrawFormPage(session.form, 0, reinterpret_cast<const std::uint8_t*>(&record));
+        const EmployeeWithW4 both{record, payroll::NewEmployeeCompanion(record.EmployeeNo.str())};
+        DrawFormPage(session.form, 0, reinterpret_cast<const std::uint8_t*>(&both));
       },
       &found_in);
   if (found_in != 0) {
     session.current = found;
     session.order = found_in;
+    LoadCompanion(session);
   }
 }
 
@@ -295,16 +342,32 @@ void DeleteCommand(Session& session) {
   record.PayType = "U";
   const std::string code = record.EmployeeNo.str();
   payroll::SaveEmployee(session.files, session.current, record, code, payroll::NameKey(record));
+  // The employee stays on file, and so does the companion, for the W-2.
+  SaveCompanion(session, session.current, record, session.companion);
   Flush(session);
   session.record = record;
 }
 
-// Opens the three files, making all three when the data file is missing.
-bool OpenOrCreate(payroll::EmployeeFiles& files, const std::string& work_file) {
+// Opens the three files, making all three when the data file is missing,
+// and the companion file, made from the employees when it is missing (a
+// company made before it existed).
+bool OpenOrCreate(Session& session, const std::string& work_file) {
   if (!common::SystemFileExists(payroll::EmployeeDataName(work_file))) {
-    return payroll::CreateEmployeeFiles(files, work_file);
+    if (!payroll::CreateEmployeeFiles(session.files, work_file)) return false;
+    payroll::CloseEmployeeFiles(session.files);
   }
-  return payroll::OpenEmployeeFiles(files, work_file);
+  const payroll::CompanionFile companion =
+      payroll::EnsureEmployeeCompanion(work_file, session.federal);
+  if (companion != payroll::CompanionFile::kPresent &&
+      companion != payroll::CompanionFile::kCreated) {
+    return false;
+  }
+  if (!payroll::OpenEmployeeFiles(session.files, work_file)) return false;
+  if (!payroll::OpenEmployeeCompanion(session.companion_file, work_file)) {
+    payroll::CloseEmployeeFiles(session.files);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -343,22 +406,28 @@ Form EmployeeForm(const payroll::EmployerRecord& employer) {
       Text(11, "Social security number", kSocialSecurityOffset, 11),
       hire_date,
       Letter(14, "Pay type (H/S/C/N/U)", offsetof(EmployeeRecord, PayType), "HSCNU", 19),
-      Field(15, "Pay periods per year", offsetof(EmployeeRecord, PayPeriods), FieldKind::kInt, "##", 17,
-            IntIn(offsetof(EmployeeRecord, PayPeriods), {52, 26, 24, 12, 4, 2}, 17)),
+      Field(15, "Pay periods per year", offsetof(EmployeeRecord, PayPeriods), FieldKind::kInt, "##",
+            17, IntIn(offsetof(EmployeeRecord, PayPeriods), {52, 26, 24, 12, 4, 2}, 17)),
       Field(16, "Cost group (1 to 10)", kCostGroupOffset, FieldKind::kInt, "##", 24,
             IntIn(kCostGroupOffset, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 24)),
       Field(18, "Pay rate", offsetof(EmployeeRecord, PayRate), FieldKind::kReal, kRate, 26),
-      Field(19, "Overtime one rate", offsetof(EmployeeRecord, OvertimeRateOne), FieldKind::kReal, kRate, 26),
-      Field(20, "Overtime two rate", offsetof(EmployeeRecord, RateTwo), FieldKind::kReal, kRate, 26),
+      Field(19, "Overtime one rate", offsetof(EmployeeRecord, OvertimeRateOne), FieldKind::kReal,
+            kRate, 26),
+      Field(20, "Overtime two rate", offsetof(EmployeeRecord, RateTwo), FieldKind::kReal, kRate,
+            26),
   };
 
   FormPage taxes;
   taxes.title = "Taxes";
   taxes.fields = {
-      Letter(4, "Federal marital status (M/S)", offsetof(EmployeeRecord, FedMaritalStatus), "MS", 5),
-      Letter(5, "State marital status (M/S/H)", offsetof(EmployeeRecord, StateMaritalStatus), "MSH", 16),
-      Field(6, "Federal exemptions", offsetof(EmployeeRecord, FedExemptions), FieldKind::kInt, "##", 25),
-      Field(7, "State exemptions", offsetof(EmployeeRecord, StateExemptions), FieldKind::kInt, "##", 25),
+      Letter(4, "Federal marital status (M/S)", offsetof(EmployeeRecord, FedMaritalStatus), "MS",
+             5),
+      Letter(5, "State marital status (M/S/H)", offsetof(EmployeeRecord, StateMaritalStatus), "MSH",
+             16),
+      Field(6, "Federal exemptions", offsetof(EmployeeRecord, FedExemptions), FieldKind::kInt, "##",
+            25),
+      Field(7, "State exemptions", offsetof(EmployeeRecord, StateExemptions), FieldKind::kInt, "##",
+            25),
       Field(8, "California deduction allowances", offsetof(EmployeeRecord, StateExtraAllowances),
             FieldKind::kInt, "##", 25),
       Letter(10, "FICA and Medicare exempt (Y/N)", offsetof(EmployeeRecord, FicaExempt), "YN", 22),
@@ -372,18 +441,43 @@ Form EmployeeForm(const payroll::EmployerRecord& employer) {
             FieldKind::kReal, kRate, 25),
   };
 
+  FormPage w4;
+  w4.title = "Federal W-4";
+  w4.texts = {{kColumn, 4, "Form W-4 of 2019 or earlier: the marital status and exemptions of the"},
+              {kColumn, 5, "Taxes page. Of 2020 or later: the steps below."},
+              {kColumn, 13, "Yearly amounts. Step 4(c), extra withholding per period, is the"},
+              {kColumn, 14, "additional federal withholding of the Taxes page."}};
+  w4.fields = {
+      Letter(7, "W-4 of 2019 or earlier, or later (O/N)", W4(offsetof(EmployeeCompanion, W4Kind)),
+             "ON", kNoHelpBox),
+      Letter(8, "Filing status (S/M/H)", W4(offsetof(EmployeeCompanion, FilingStatus)), "SMH",
+             kNoHelpBox),
+      Letter(9, "Step 2: multiple jobs box checked (Y/N)", W4(offsetof(EmployeeCompanion, Step2)),
+             "YN", 22),
+      Field(10, "Step 3: credits for dependents", W4(offsetof(EmployeeCompanion, Step3)),
+            FieldKind::kReal, kAmount, kNoHelpBox),
+      Field(11, "Step 4(a): other income", W4(offsetof(EmployeeCompanion, Step4a)),
+            FieldKind::kReal, kAmount, kNoHelpBox),
+      Field(12, "Step 4(b): deductions", W4(offsetof(EmployeeCompanion, Step4b)), FieldKind::kReal,
+            kAmount, kNoHelpBox),
+      Field(16, "Step 4(c): extra withholding", offsetof(EmployeeRecord, AddlFedWithholding),
+            FieldKind::kReal, kRate, 25),
+  };
+
   FormPage standing;
   standing.title = "Standing figures";
   standing.texts = {{kColumn, 4, "Taken every pay period (a negative amount is a credit):"}};
   for (int i = 0; i < 6; ++i) {
-    standing.fields.push_back(Field(5 + i, DeductionTitle(employer, i),
-                                    offsetof(EmployeeRecord, StandingDeductions) + 6 * static_cast<std::size_t>(i),
-                                    FieldKind::kReal, kAmount, 11));
+    standing.fields.push_back(
+        Field(5 + i, DeductionTitle(employer, i),
+              offsetof(EmployeeRecord, StandingDeductions) + 6 * static_cast<std::size_t>(i),
+              FieldKind::kReal, kAmount, 11));
   }
-  standing.fields.push_back(Field(13, "Regular hours per period", offsetof(EmployeeRecord, RegularHours),
-                                  FieldKind::kReal, kHours, kNoHelpBox));
-  standing.fields.push_back(Field(15, "Allocated tips for the year", kAllocatedTipsOffset, FieldKind::kReal,
-                                  kAmount, 28));
+  standing.fields.push_back(Field(13, "Regular hours per period",
+                                  offsetof(EmployeeRecord, RegularHours), FieldKind::kReal, kHours,
+                                  kNoHelpBox));
+  standing.fields.push_back(Field(15, "Allocated tips for the year", kAllocatedTipsOffset,
+                                  FieldKind::kReal, kAmount, 28));
 
   FormPage totals;
   totals.title = "Month, quarter and year to date";
@@ -415,18 +509,44 @@ Form EmployeeForm(const payroll::EmployerRecord& employer) {
   int row = 4;
   for (const auto& item : rows) TotalsRow(totals, row++, item.label, item.offset, item.positions);
 
+  // The wages as they were taxed, kept beside the record: what the W-2 and
+  // the quarterly return report.
+  FormPage taxed;
+  taxed.title = "Taxable wages to date, as taxed";
+  taxed.texts = {{24, 3, "Month to date"}, {42, 3, "Quarter to date"}, {60, 3, "Year to date"}};
+  const struct {
+    const char* label;
+    std::size_t offset;
+  } taxed_rows[] = {
+      {"Federal wages", offsetof(EmployeeCompanion, FederalWages)},
+      {"Soc. sec. wages", offsetof(EmployeeCompanion, SocialSecurityWages)},
+      {"Soc. sec. tips", offsetof(EmployeeCompanion, SocialSecurityTips)},
+      {"Medicare wages", offsetof(EmployeeCompanion, MedicareWages)},
+      {"Addl. Med. wages", offsetof(EmployeeCompanion, AddlMedicareWages)},
+      {"Addl. Med. tax", offsetof(EmployeeCompanion, AddlMedicareTax)},
+  };
+  row = 5;
+  for (const auto& item : taxed_rows) TotalsRow(taxed, row++, item.label, W4(item.offset), kAmount);
+  taxed.texts.push_back(
+      {3, 13, "Federal wages: the gross less every pre-tax deduction. Addl. Med.:"});
+  taxed.texts.push_back(
+      {3, 14, "Medicare wages above the Additional Medicare threshold, and its tax."});
+
   FormPage deduction_totals;
   deduction_totals.title = "Deductions to date";
-  deduction_totals.texts = {{24, 3, "Month to date"}, {42, 3, "Quarter to date"}, {60, 3, "Year to date"}};
-  for (int i = 0; i < 6; ++i) DeductionTotalsRow(deduction_totals, 5 + i, DeductionTitle(employer, i).substr(0, 20), i);
+  deduction_totals.texts = {
+      {24, 3, "Month to date"}, {42, 3, "Quarter to date"}, {60, 3, "Year to date"}};
+  for (int i = 0; i < 6; ++i)
+    DeductionTotalsRow(deduction_totals, 5 + i, DeductionTitle(employer, i).substr(0, 20), i);
 
-  form.pages = {identity, taxes, standing, totals, deduction_totals};
+  form.pages = {identity, taxes, w4, standing, totals, taxed, deduction_totals};
   return form;
 }
 
 void EditEmployees(const EditContext& context) {
   Session session;
-  if (!OpenOrCreate(session.files, context.work_file)) {
+  payroll::LoadFederalTable(payroll::FederalTableName(context.federal_directory), session.federal);
+  if (!OpenOrCreate(session, context.work_file)) {
     payroll::ReportEmployeeFilesMissing();
     platform::ClearScreen(screen::TextAttr());
     return;
@@ -435,7 +555,7 @@ void EditEmployees(const EditContext& context) {
   payroll::LoadEmployerRecord(context.work_file + ".EMR", employer);
   session.form = EmployeeForm(employer);
   // A code another employee has is refused as the code field is left, not
-  // only at F10 after five pages.
+  // only at F10 after seven pages.
   FormField& code_field = session.form.pages.front().fields.front();
   code_field.check = [&session, blank_check = code_field.check](const std::uint8_t* bytes) {
     if (const int box = blank_check(bytes)) return box;
@@ -445,12 +565,14 @@ void EditEmployees(const EditContext& context) {
 
   // Start on the first employee in code order, if there is one.
   std::int32_t first = 0;
-  if (payroll::StepInOrder(session.files, 'C', payroll::Direction::kForward, first)) Load(session, first);
+  if (payroll::StepInOrder(session.files, 'C', payroll::Direction::kForward, first))
+    Load(session, first);
   bool quit = false;
   while (!quit) {
     Show(session);
     const platform::Key key = screen::ReadKey();
-    const char pick = static_cast<char>(key.ch >= 'a' && key.ch <= 'z' ? key.ch - 'a' + 'A' : key.ch);
+    const char pick =
+        static_cast<char>(key.ch >= 'a' && key.ch <= 'z' ? key.ch - 'a' + 'A' : key.ch);
     if (key.scan == platform::kScanF1) {
       common::ShowHelpBox(kCommandsBox);
     } else if (key.scan == platform::kScanEsc || pick == 'Q') {
@@ -472,6 +594,7 @@ void EditEmployees(const EditContext& context) {
     }
   }
   payroll::CloseEmployeeFiles(session.files);
+  store::CloseFile(session.companion_file);
   platform::ClearScreen(screen::TextAttr());
 }
 

@@ -4,11 +4,19 @@
 #ifndef DATA_EDIT_TABLE_EDITORS_H_
 #define DATA_EDIT_TABLE_EDITORS_H_
 
+#include <cstddef>
 #include <string>
 
 #include "data_edit/form.h"
 
 namespace data_edit {
+
+// The federal form's last pages edit the federal companion table
+// (payroll_data/w4_records.h), whose record follows KELB3.FTX's in the
+// edited bytes; the employer form's last page edits the deduction kinds of
+// the employer companion record, which follows W.EMR's.
+inline constexpr std::size_t kFederalCompanionAt = 330;   // payroll::kFederalTableLength
+inline constexpr std::size_t kEmployerCompanionAt = 576;  // payroll::kEmployerRecordLength
 
 Form FederalForm();
 Form StateForm();

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "common/screen/test_keys.h"
 #include "data_edit/edit_test_fixture.h"
 #include "data_edit/editors.h"
 #include "data_edit/record_io.h"
 #include "payroll_data/demo_company.h"
 #include "payroll_data/records.h"
+#include "payroll_data/w4_files.h"
 
 namespace data_edit {
 namespace {
@@ -92,8 +95,8 @@ TEST_F(TableEditorTest, StateEditorKeepsBytesItDoesNotShow) {
   ASSERT_TRUE(payroll::WriteSingleRecordFile("ACME.STX", &before, sizeof before));
 
   // State code "NY", income tax "Y"; then the head-of-household page.
-  platform::UseTestBackend(Keys({"ny\r", "y\r", kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, "1000\r", "5",
-                                 kF10}));
+  platform::UseTestBackend(
+      Keys({"ny\r", "y\r", kPgDn, kPgDn, kPgDn, kPgDn, kPgDn, "1000\r", "5", kF10}));
   EditStateTable(Context());
   EXPECT_EQ(0u, Backend().keys_left());
 
@@ -107,8 +110,8 @@ TEST_F(TableEditorTest, StateEditorKeepsBytesItDoesNotShow) {
 }
 
 TEST_F(TableEditorTest, LocalEditorWritesItsFields) {
-  platform::UseTestBackend(Keys({"Y\r", "P\r", "1.5\r", "T\r", "S\r", kPgDn, "A\r", "100\r",
-                                 kPgDn, kPgDn, "20000", kF10}));
+  platform::UseTestBackend(Keys(
+      {"Y\r", "P\r", "1.5\r", "T\r", "S\r", kPgDn, "A\r", "100\r", kPgDn, kPgDn, "20000", kF10}));
   EditLocalTable(Context());
   payroll::LocalTaxTable expected{};
   expected.HasIncomeTax = "Y";
@@ -123,11 +126,13 @@ TEST_F(TableEditorTest, LocalEditorWritesItsFields) {
 }
 
 TEST_F(TableEditorTest, EmployerEditorPadsTextsToTheirWidth) {
-  platform::UseTestBackend(Keys({"Acme Tools\r", "1 Main St\r", "Springfield\r", "il\r", "62701\r",
-                                 "12-3456789\r", kPgDn, "Medical\r", "\r", "\r", "\r", "\r",
-                                 "(Non Employee Pay)\r", "Office", kF10}));
+  platform::UseTestBackend(
+      Keys({"Acme Tools\r", "1 Main St\r", "Springfield\r", "il\r", "62701\r", "12-3456789\r",
+            kPgDn, "Medical\r", "\r", "\r", "\r", "\r", "(Non Employee Pay)\r", "Office", kF10}));
   EditEmployer(Context());
-  auto padded = [](const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); };
+  auto padded = [](const std::string& text, std::size_t width) {
+    return text + std::string(width - text.size(), ' ');
+  };
   payroll::EmployerRecord expected{};
   expected.EmployerName = padded("Acme Tools", 40);
   expected.EmployerStreet = padded("1 Main St", 35);
@@ -167,10 +172,14 @@ TEST_F(TableEditorTest, FlagOutsideItsLettersIsRefusedWithBoxOne) {
 }
 
 TEST_F(TableEditorTest, FieldHelpShowsTheFieldsBox) {
-  struct Case { int presses_of_enter; int row; const char* text; };
+  struct Case {
+    int presses_of_enter;
+    int row;
+    const char* text;
+  };
   const Case cases[] = {
-      {0, 8, "There is no help screen."},            // employer name: box 8
-      {5, 6, "When asked for the I.D."},            // federal tax I.D.: box 9
+      {0, 8, "There is no help screen."},  // employer name: box 8
+      {5, 6, "When asked for the I.D."},   // federal tax I.D.: box 9
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -181,6 +190,75 @@ TEST_F(TableEditorTest, FieldHelpShowsTheFieldsBox) {
     EXPECT_NE(std::string::npos, Row(c.row).find(c.text)) << Row(c.row);
     while (screen::WindowCount() > 0) screen::EraseTopWindow();
   }
+}
+
+TEST_F(TableEditorTest, FederalEditorKeepsTheW4TablesInTheirOwnFile) {
+  // Editing only KELB3.FTX's pages adds no companion file.
+  platform::UseTestBackend(Keys({"4300", kF10}));
+  EditFederalTable(Context());
+  EXPECT_FALSE(Exists(payroll::kFederalCompanionFile));
+  const std::string ftx = Contents("KELB3.FTX");
+
+  // Page 4: year, Step 1 amounts, Additional Medicare; page 5 head of
+  // household bracket 2 (Enter on page 4's last field turns the page); page
+  // 8 the Step 2 head of household bracket 1.
+  platform::UseTestBackend(Keys({kPgDn,
+                                 kPgDn,
+                                 kPgDn,
+                                 "2026\r",
+                                 "12900\r",
+                                 "8600\r",
+                                 "200000\r",
+                                 "0.9\r",
+                                 /* on to page 5 */ "\r",
+                                 "\r",
+                                 "\r",
+                                 "24150\r",
+                                 "0\r",
+                                 "10\r",
+                                 kPgDn,
+                                 kPgDn,
+                                 kPgDn,
+                                 "\r",
+                                 "\r",
+                                 "10",
+                                 kF10}));
+  EditFederalTable(Context());
+  EXPECT_EQ(0u, Backend().keys_left());
+  EXPECT_EQ(ftx, Contents("KELB3.FTX"));  // its bytes untouched
+  payroll::FederalCompanion expected{};
+  expected.TaxYear = 2026;
+  expected.Step1Jointly = 12900.0;
+  expected.Step1Other = 8600.0;
+  expected.AddlMedicareThreshold = 200000.0;
+  expected.AddlMedicareRate = 0.9;
+  expected.HeadStandard.Over[1] = 24150.0;
+  expected.HeadStandard.Percent[1] = 10.0;
+  expected.Step2Head.Percent[0] = 10.0;
+  payroll::FederalCompanion actual{};
+  ASSERT_TRUE(payroll::LoadFederalCompanion(payroll::kFederalCompanionFile, actual));
+  ExpectSameBytes(expected, actual);
+}
+
+TEST_F(TableEditorTest, EmployerEditorSetsTheDeductionKinds) {
+  const payroll::EmployerRecord employer = payroll::DemoEmployer();
+  ASSERT_TRUE(payroll::WriteSingleRecordFile("ACME.EMR", &employer, sizeof employer));
+  // The employer's own pages alone: no companion file is made.
+  platform::UseTestBackend(Keys({kF10}));
+  EditEmployer(Context());
+  EXPECT_FALSE(Exists("ACME.EM2"));
+
+  // Third page: every kind shows "A"; deduction 1 a 401(k), 2 a section 125
+  // plan; "X" is refused with the tone.
+  platform::UseTestBackend(Keys({kPgDn, kPgDn, "k\r", "x\r", kKeyEnter, "c", kF10}));
+  EditEmployer(Context());
+  EXPECT_EQ(0u, Backend().keys_left());
+  EXPECT_EQ(1, Backend().SoundCount(platform::SoundKind::kTone));
+  ExpectSameBytes(employer, ReadBack<payroll::EmployerRecord>("ACME.EMR"));
+  payroll::EmployerCompanion kinds{};
+  ASSERT_TRUE(payroll::LoadEmployerCompanion("ACME", kinds));
+  const char expected[] = {'K', 'C', 'A', 'A', 'A', 'A'};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(expected[i], payroll::DeductionKindOf(kinds, i)) << i;
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "payroll_run/calc_box.h"
 
+#include <cstdio>
+#include <string>
+
 #include "common/colors.h"
 #include "common/help_boxes.h"
 #include "common/screen/text.h"
+#include "payroll_data/uncalculated_pay.h"
 #include "payroll_run/calculation/pay_calculation.h"
 #include "payroll_run/entry_fields.h"
 #include "platform/console.h"
@@ -26,6 +30,30 @@ void DrawNetPay(EmployeeRecord& record) {
   record.NetPay.Current = payroll::NetPayOf(record);
   int cursor = 0;
   EditNumber('W', kAmountColumn, kNetPayRow, record.NetPay.Current, kAmountMask, cursor);
+}
+
+std::string Amount(double dollars) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", dollars);
+  return text;
+}
+
+// Pre-tax deductions make the income-tax wage smaller than the gross: row 25
+// says so while the pay stands as the last F9 calculated it.
+void DrawTaxableWage(const EmployeeRecord& record, const EntryState& state,
+                     const PayEntryContext& context) {
+  const std::uint8_t regular = common::Colors().Regular();
+  screen::ClearToEndOfLine(1, kMessageRow, regular);
+  if (context.companion == nullptr || !state.calculated ||
+      payroll::PayInputsDiffer(record, state.last_calculated)) {
+    return;
+  }
+  const std::string taxable = Amount(context.companion->FederalWages.Current);
+  const std::string gross = Amount(payroll::TaxableGross(record));
+  if (taxable == gross) return;
+  screen::WriteAt(2, kMessageRow,
+                  "Taxable wage " + taxable + ": the gross " + gross + " less pre-tax deductions",
+                  regular);
 }
 
 void DrawBox(EmployeeRecord& record, const PayEntryContext& context) {
@@ -102,10 +130,12 @@ void CalculateNow(EmployeeRecord& record, EntryState& state, const PayEntryConte
   ShowEmployee(record, false, context);
   state.calculated = true;
   state.last_calculated = record;
+  DrawTaxableWage(record, state, context);
 }
 
 void CalculationBox(EmployeeRecord& record, EntryState& state, const PayEntryContext& context) {
   DrawBox(record, context);
+  DrawTaxableWage(record, state, context);
   state.text_mode = 'W';
   state.number_mode = 'W';
   for (bool is_display_pass : {true, false}) {

@@ -20,7 +20,9 @@ void CalculationBox(payroll::EmployeeRecord& record, EntryState& state,
 
 // What F9 does: the pay calculation, the net pay drawn, the date last paid
 // stamped and the left-hand box's values redrawn; remembers the record as
-// calculated in `state`.
+// calculated in `state`. When pre-tax deductions make the federal taxable
+// wage differ from the gross, row 25 shows it (also when the box opens
+// again on pay unchanged since).
 void CalculateNow(payroll::EmployeeRecord& record, EntryState& state,
                   const PayEntryContext& context);
 

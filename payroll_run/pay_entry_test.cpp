@@ -512,6 +512,25 @@ TEST_F(PayEntryTest, A2020FormIsPaidByTheWorksheetAndItsWagesKept) {
   EXPECT_NEAR(2000.00, kept.MedicareWages.Current, 1e-6);
 }
 
+// Pre-tax deductions: after F9 row 25 shows the taxable wage beside the
+// gross; without them nothing is said.
+TEST_F(PayEntryTest, TheTaxableWageIsShownWhenItDiffersFromTheGross) {
+  EmployeeRecord e = NewEmployee("00001", "PAT", "ADAMS", 'S');
+  e.PayPeriods = 26;
+  e.PayRate = 2000.00;
+  e.StandingDeductions[1] = 150.00;  // the demo's deduction 2, a 401(k)
+  MakeCompany({e});
+  MakeCompanions({payroll::NewEmployeeCompanion("00001")});
+  company_.employer_w4 = payroll::DemoEmployerCompanion();
+  RecordingBackend& backend = RunEnter(Keys({"c", "e", kKeyPgDn, kF9, kF10, "q"}));
+  EXPECT_EQ(
+      1, backend.ReadsShowing("Taxable wage 1850.00: the gross 2000.00 less pre-tax deductions"));
+
+  company_.employer_w4 = payroll::EmployerCompanion{};  // every deduction after tax
+  RecordingBackend& after_tax = RunEnter(Keys({"c", "e", kKeyPgDn, kF9, kF10, "q"}));
+  EXPECT_EQ(0, after_tax.ReadsShowing("Taxable wage"));
+}
+
 // Without KELB3.FT2 such an employee cannot be paid: the box says so and
 // F9 changes nothing.
 TEST_F(PayEntryTest, A2020FormWithoutTheCompanionTableIsNotCalculated) {

@@ -7,8 +7,11 @@
 
 #include "common/store/index_check.h"
 #include "common/store/store.h"
+#include "common/workfile.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/records.h"
+#include "payroll_data/w4_files.h"
+#include "payroll_data/w4_records.h"
 
 namespace storetool {
 namespace {
@@ -66,8 +69,7 @@ std::optional<DataFileView> ReadDataFile(const std::string& name,
     std::memcpy(&record, file->Record(n), sizeof record);
     if (record.Status != 0) {
       problems.push_back(name + ": record " + std::to_string(n) + " has status " +
-                         std::to_string(record.Status) +
-                         " (deleted) but is not on the free list");
+                         std::to_string(record.Status) + " (deleted) but is not on the free list");
       continue;
     }
     InUse entry{record.EmployeeNo.str(), payroll::NameKey(record)};
@@ -95,8 +97,8 @@ void CrossCheckIndex(const DataFileView& data, const std::string& name, int key_
   std::set<std::int32_t> entered;
   for (const store::IndexEntry& entry : report.entries) {
     const std::int32_t n = entry.record_number;
-    const std::string said = name + ": entry " + Quoted(entry.key) + " names record " +
-                             std::to_string(n);
+    const std::string said =
+        name + ": entry " + Quoted(entry.key) + " names record " + std::to_string(n);
     switch (data.StateOf(n)) {
       case RecordState::kOutside:
         problems.push_back(said + ", outside the data file");
@@ -126,6 +128,52 @@ void CrossCheckIndex(const DataFileView& data, const std::string& name, int key_
   }
 }
 
+// The employee companion file against the employees in use: record N is
+// employee record N's, under its code. A company made before the file
+// existed has none until a program that writes opens it: no finding then.
+void CrossCheckCompanion(const DataFileView& data, const std::string& name,
+                         std::vector<std::string>& problems) {
+  if (!common::SystemFileExists(name)) return;
+  std::string error;
+  const std::optional<store::RawStoreFile> file =
+      store::RawStoreFile::Load(name, payroll::kEmployeeCompanionLength, &error);
+  if (!file) {
+    problems.push_back(error);
+    return;
+  }
+  if (file->header().record_length != payroll::kEmployeeCompanionLength) {
+    problems.push_back(name + ": the header's record length is " +
+                       std::to_string(file->header().record_length) + ", not " +
+                       std::to_string(payroll::kEmployeeCompanionLength));
+    return;
+  }
+  auto code_at = [&file](std::int32_t n) -> std::optional<std::string> {
+    if (n < 1 || n >= file->record_count()) return std::nullopt;
+    payroll::EmployeeCompanion companion;
+    std::memcpy(&companion, file->Record(n), sizeof companion);
+    if (companion.EmployeeNo.length == 0) return std::nullopt;
+    return companion.EmployeeNo.str();
+  };
+  for (const auto& [n, record] : data.in_use) {
+    const std::optional<std::string> code = code_at(n);
+    if (!code) {
+      problems.push_back(name + ": employee record " + std::to_string(n) + " (code " +
+                         Quoted(record.code) + ") has no companion record");
+    } else if (*code != record.code) {
+      problems.push_back(name + ": employee record " + std::to_string(n) + " (code " +
+                         Quoted(record.code) + ") has the companion record of code " +
+                         Quoted(*code));
+    }
+  }
+  for (std::int32_t n = 1; n < file->record_count(); ++n) {
+    const std::optional<std::string> code = code_at(n);
+    if (code && data.in_use.count(n) == 0) {
+      problems.push_back(name + ": record " + std::to_string(n) + " (code " + Quoted(*code) +
+                         ") belongs to no employee in use");
+    }
+  }
+}
+
 }  // namespace
 
 CompanyCheckReport CheckCompanyFiles(const std::string& work_file) {
@@ -139,6 +187,7 @@ CompanyCheckReport CheckCompanyFiles(const std::string& work_file) {
                   report.problems);
   CrossCheckIndex(*data, payroll::NameIndexName(work_file), payroll::kNameKeyLength, true, false,
                   report.problems);
+  CrossCheckCompanion(*data, payroll::EmployeeCompanionName(work_file), report.problems);
   return report;
 }
 

@@ -22,7 +22,9 @@ struct CompanyCheckReport {
 // index, under its code and under its name key; every entry must name a
 // record in use under that record's key; a record off the free list with a
 // non-zero status is a deleted record the free list lost; and each file's
-// own structure must be sound.
+// own structure must be sound. Where W + ".DA2" (the employee companion
+// file) exists, every employee in use must have its record there under its
+// code, and no record there may carry a code without an employee in use.
 CompanyCheckReport CheckCompanyFiles(const std::string& work_file);
 
 }  // namespace storetool

@@ -1,24 +1,25 @@
 #include "tools/storetool_company.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include "common/store/store.h"
 #include "payroll_data/employee_files.h"
 #include "payroll_data/records.h"
+#include "payroll_data/w4_files.h"
 
 namespace storetool {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using payroll::EmployeeFiles;
 using payroll::EmployeeRecord;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 std::string Padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
@@ -46,15 +47,15 @@ class CompanyCheckTest : public testing::Test {
     ASSERT_TRUE(payroll::CreateEmployeeFiles(files_, work_file_));
     for (const char* code : {"A1", "B2", "C3", "D4"}) {
       std::int32_t record_number = 0;
-      ASSERT_TRUE(payroll::AddEmployee(files_, Employee(code, std::string("Name") + code),
-                                       record_number));
+      ASSERT_TRUE(
+          payroll::AddEmployee(files_, Employee(code, std::string("Name") + code), record_number));
     }
   }
   void TearDown() override { RemoveFiles(); }
   void RemoveFiles() {
-    for (const std::string& name : {payroll::EmployeeDataName(work_file_),
-                                    payroll::CodeIndexName(work_file_),
-                                    payroll::NameIndexName(work_file_)}) {
+    for (const std::string& name :
+         {payroll::EmployeeDataName(work_file_), payroll::CodeIndexName(work_file_),
+          payroll::NameIndexName(work_file_), payroll::EmployeeCompanionName(work_file_)}) {
       std::remove(name.c_str());
     }
   }
@@ -88,19 +89,21 @@ TEST_F(CompanyCheckTest, SoundFilesHaveNoFindings) {
 
 TEST_F(CompanyCheckTest, RecordDeletedWithItsEntriesLeftIsNamedByBothIndexes) {
   store::DeleteRec(files_.data, 3);
-  EXPECT_THAT(CloseAndCheck().problems,
-              ElementsAre(Code() + "entry \"C3   \" names record 3, which is free",
-                          Name() + "entry \"NAMEC3         ANN       \" names record 3, which is free"));
+  EXPECT_THAT(
+      CloseAndCheck().problems,
+      ElementsAre(Code() + "entry \"C3   \" names record 3, which is free",
+                  Name() + "entry \"NAMEC3         ANN       \" names record 3, which is free"));
 }
 
 TEST_F(CompanyCheckTest, RecordAddedWithoutEntriesIsMissingFromBoth) {
   std::int32_t record_number = 0;
   const EmployeeRecord record = Employee("E5", "NameE5");
   store::AddRec(files_.data, record_number, &record);
-  EXPECT_THAT(CloseAndCheck().problems,
-              ElementsAre(Code() + "record 5 (code \"E5   \") has no entry under its code \"E5   \"",
-                          Name() + "record 5 (code \"E5   \") has no entry under its name key "
-                                   "\"NAMEE5         ANN       \""));
+  EXPECT_THAT(
+      CloseAndCheck().problems,
+      ElementsAre(Code() + "record 5 (code \"E5   \") has no entry under its code \"E5   \"",
+                  Name() + "record 5 (code \"E5   \") has no entry under its name key "
+                           "\"NAMEE5         ANN       \""));
 }
 
 TEST_F(CompanyCheckTest, RenamedRecordWithItsOldNameEntryIsReported) {
@@ -127,6 +130,30 @@ TEST_F(CompanyCheckTest, DeletedRecordOffTheFreeListAndABrokenIndexAreReported) 
 
   std::remove(payroll::NameIndexName(work_file_).c_str());
   EXPECT_THAT(CheckCompanyFiles(work_file_).problems.back(), HasSubstr("cannot open"));
+}
+
+TEST_F(CompanyCheckTest, TheCompanionFileMustMatchTheEmployees) {
+  // No companion file (a company made before it existed): no finding.
+  EXPECT_THAT(CloseAndCheck().problems, ElementsAre());
+  ASSERT_EQ(payroll::CompanionFile::kCreated, payroll::EnsureEmployeeCompanion(work_file_, {}));
+  EXPECT_THAT(CheckCompanyFiles(work_file_).problems, ElementsAre());
+
+  // B2 without its record, C3's record under another code, and a record for
+  // a record number no employee has.
+  store::DataFile file;
+  ASSERT_TRUE(payroll::OpenEmployeeCompanion(file, work_file_));
+  payroll::ClearEmployeeCompanion(file, 2);
+  payroll::WriteEmployeeCompanion(file, 3, payroll::NewEmployeeCompanion("X7   "));
+  payroll::WriteEmployeeCompanion(file, 6, payroll::NewEmployeeCompanion("Z9   "));
+  store::CloseFile(file);
+  const std::string companion = payroll::EmployeeCompanionName(work_file_) + ": ";
+  EXPECT_THAT(
+      CheckCompanyFiles(work_file_).problems,
+      ElementsAre(
+          companion + "employee record 2 (code \"B2   \") has no companion record",
+          companion +
+              "employee record 3 (code \"C3   \") has the companion record of code \"X7   \"",
+          companion + "record 6 (code \"Z9   \") belongs to no employee in use"));
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ e2e_keys backup Enter
 e2e_expect_exit backup 0
 
 out=$(kb --verify "$archive") || e2e_fail "--verify refused a fresh archive"
-# The company's files with the employee and employer companion files, and KELB3.FTX.
-[[ $out == "Archive good: company DEMO, "*", working date 06/14/19, 9 files, signed by this installation" ]] ||
+# The company's files with its companion files, KELB3.FTX and KELB3.FT2.
+[[ $out == "Archive good: company DEMO, "*", working date 06/14/19, 10 files, signed by this installation" ]] ||
   e2e_fail "--verify said ${out@Q}"
 tar -tzf "$archive" | grep -qx MANIFEST || e2e_fail "no manifest in the archive"
 # The installation's key: private, beside the programs, never archived.

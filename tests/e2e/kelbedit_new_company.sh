@@ -114,13 +114,13 @@ e2e_type edit a
 e2e_wait_for edit "Employee code" || e2e_fail "no employee form"
 keys edit E1 Enter Ann Enter Smith Enter
 enters 6
-keys edit H Enter 52 Enter 1 Enter 20 Enter 30 Enter 40 Enter NPage
+keys edit H Enter 52 Enter 1 Enter 20 Enter 30 Enter 40 Enter NPage NPage
 e2e_wait_for edit "Regular hours per period" || e2e_fail "no standing figures page"
 enters 6
 keys edit 40 F10
 e2e_wait_for edit "Add   Find   Edit" || e2e_fail "E1 not kept"
 e2e_type edit a
-e2e_wait_for edit "Page 1 of 5" || e2e_fail "no form for E2"
+e2e_wait_for edit "Page 1 of 7" || e2e_fail "no form for E2"
 keys edit E2 Enter Bob Enter Jones Enter
 enters 6
 keys edit S Enter 26 Enter 1 Enter 1500 F10
