@@ -19,6 +19,9 @@ allowed_for() {
     payroll_data) echo "payroll_data common common/store common/screen platform" ;;
     payroll_calc) echo "payroll_calc payroll_data common common/store common/screen platform" ;;
     tools | bench | tests | tests/*) echo "*" ;;
+    # The one pair across programs, until the report figures move below
+    # the programs: KFILES's W-2 file takes the W-2 report's own figures.
+    kfiles) echo "kfiles reports payroll_calc payroll_data common common/store common/screen platform" ;;
     *) echo "$1 payroll_calc payroll_data common common/store common/screen platform" ;;
   esac
 }
