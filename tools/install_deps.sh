@@ -6,9 +6,10 @@
 # Without an argument it installs both sets.
 set -euo pipefail
 # Building and running: compiler and build tools, the terminal, password
-# hashing, PDF reports, backup archives and their checksums and signatures
-# (OpenSSL's libcrypto), SQLite export.
-run_packages=(cmake ninja-build g++ libncurses-dev libcrypt-dev libhpdf-dev libarchive-dev libssl-dev libsqlite3-dev)
+# hashing, PDF reports, backup archives (libarchive, and zlib to read them
+# back) and their checksums and signatures (OpenSSL's libcrypto), SQLite
+# export.
+run_packages=(cmake ninja-build g++ libncurses-dev libcrypt-dev libhpdf-dev libarchive-dev zlib1g-dev libssl-dev libsqlite3-dev)
 # Tests only: GoogleTest and GMock, tmux for the end-to-end tests, the
 # sqlite3 and pdftotext tools that read outputs back, clang-format for the
 # formatting check.
