@@ -124,7 +124,8 @@ WithholdingInputs InputsOf(const EmployeeRecord& r, const TaxableWages& w) {
   return in;
 }
 
-// Step 4.
+// State income tax: the state's method on the state taxable wages, plus the
+// employee's additional state withholding, rounded once.
 void CalculateState(EmployeeRecord& r, const StateTaxTable& state, const TaxableWages& w) {
   r.StateTax.Current = RoundToCents(StateAmount(state, InputsOf(r, w)) + r.AddlStateWithholding);
 }
