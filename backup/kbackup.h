@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/screen/text.h"
+
 namespace backup {
 
 // 'A' or 'B' when the first parameter is the launch code followed by that
@@ -54,9 +56,8 @@ int RunBackupScreen(const ScreenSetup& setup);
 // its outcome. Returns the exit code (always 0).
 int RunRestoreScreen(const ScreenSetup& setup);
 
-// Text cut into lines of at most `width` characters at blanks (a word longer
-// than a line is cut).
-std::vector<std::string> WrapText(const std::string& text, std::size_t width);
+// Text cut into lines at blanks (the screen kit's).
+using screen::WrapText;
 
 }  // namespace backup
 

@@ -39,32 +39,6 @@ LockOutcome TakeLock(FileLock& lock, std::string_view work_file, LockKind kind) 
   return lock.TryLock(platform::ResolveName(CompanyLockName(work_file)), kind);
 }
 
-// Cuts text into lines of at most `width` characters at blanks.
-std::vector<std::string> Wrap(const std::string& text, std::size_t width) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find(' ', at);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(at, end - at);
-    at = end + 1;
-    while (word.size() > width) {
-      if (!line.empty()) lines.push_back(line);
-      line.clear();
-      lines.push_back(word.substr(0, width));
-      word.erase(0, width);
-    }
-    if (!line.empty() && line.size() + 1 + word.size() > width) {
-      lines.push_back(line);
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 constexpr int kBoxLeft = 9;
 constexpr int kBoxRight = 72;
 constexpr int kBoxTop = 7;
@@ -75,7 +49,7 @@ constexpr std::size_t kBoxWidth = kBoxRight - kBoxLeft - 5;
 platform::Key TellInBox(const std::vector<std::string>& paragraphs, const std::string& last) {
   std::vector<std::string> lines = {""};
   for (const std::string& paragraph : paragraphs) {
-    for (std::string& line : Wrap(paragraph, kBoxWidth)) lines.push_back(std::move(line));
+    for (std::string& line : screen::WrapText(paragraph, kBoxWidth)) lines.push_back(std::move(line));
     lines.push_back("");
   }
   lines.push_back(last);

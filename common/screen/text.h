@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 
@@ -58,6 +59,10 @@ void WaitForAnyKey();
 
 // 440 Hz for 250 ms.
 void ErrorTone();
+
+// Cuts `text` into lines of at most `width` characters at blanks; a word
+// longer than a line is cut where the line ends. Empty text gives no line.
+std::vector<std::string> WrapText(const std::string& text, std::size_t width);
 
 }  // namespace screen
 
