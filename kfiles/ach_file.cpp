@@ -200,26 +200,16 @@ int WriteAchFile(const AchRequest& request, std::ostream& out, std::ostream& err
     EmployeeCompanion companion;
   };
   std::map<std::string, Paid> paid;
-  {
-    store::DataFile data;
-    store::OpenFileReadOnly(data, payroll::EmployeeDataName(w), payroll::kEmployeeRecordLength);
-    if (!store::StoreOk) {
-      err << "KFILES: cannot open the employee file " << payroll::EmployeeDataName(w) << "\n";
-      return 1;
-    }
-    store::DataFile companions;
-    const bool have_companions = payroll::OpenEmployeeCompanionReadOnly(companions, w);
-    payroll::ScanEmployees(data, [&](std::int32_t record_number, EmployeeRecord& record) {
-      const std::int64_t net = std::llround(double(record.NetPay.Current) * 100.0);
-      if (payroll::FlagIs(record.PayType, 'U') || net <= 0) return;
-      Paid entry{record, net, false, EmployeeCompanion{}};
-      entry.has_companion = have_companions && payroll::ReadEmployeeCompanion(
-                                                   companions, record_number,
-                                                   record.EmployeeNo.str(), entry.companion);
-      paid.emplace(TrimBlanks(record.EmployeeNo.str()), entry);
-    });
-    if (have_companions) store::CloseFile(companions);
-    store::CloseFile(data);
+  const bool read = payroll::ScanEmployeesWithCompanions(
+      w, [&](std::int32_t, EmployeeRecord& record, const EmployeeCompanion* companion) {
+        const std::int64_t net = std::llround(double(record.NetPay.Current) * 100.0);
+        if (payroll::FlagIs(record.PayType, 'U') || net <= 0) return;
+        Paid entry{record, net, companion != nullptr, companion ? *companion : EmployeeCompanion{}};
+        paid.emplace(TrimBlanks(record.EmployeeNo.str()), entry);
+      });
+  if (!read) {
+    err << "KFILES: cannot open the employee file " << payroll::EmployeeDataName(w) << "\n";
+    return 1;
   }
   const std::vector<std::string> uncalculated = payroll::ReadUncalculated(w);
 

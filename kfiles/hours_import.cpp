@@ -210,27 +210,21 @@ int ImportHours(const HoursImportRequest& request, std::ostream& out, std::ostre
   // Every employee in use, by code, with its companion record, read without
   // opening anything for writing.
   std::map<std::string, Employee> employees;
-  {
-    store::DataFile data;
-    store::OpenFileReadOnly(data, payroll::EmployeeDataName(w), payroll::kEmployeeRecordLength);
-    if (!store::StoreOk) {
-      err << "KFILES: cannot open the employee file " << payroll::EmployeeDataName(w) << "\n";
-      return 1;
-    }
-    store::DataFile companions;
-    const bool has_companions = payroll::OpenEmployeeCompanionReadOnly(companions, w);
-    payroll::ScanEmployees(data, [&](std::int32_t record_number, EmployeeRecord& record) {
-      Employee employee{record_number, record, {}, 0};
-      if (!has_companions ||
-          !payroll::ReadEmployeeCompanion(companions, record_number, record.EmployeeNo.str(),
-                                          employee.companion)) {
-        employee.companion = payroll::NewEmployeeCompanion(record.EmployeeNo.str());
-        payroll::DeriveCompanionTotals(record, federal, employee.companion);
-      }
-      employees[CodeKey(record.EmployeeNo.str())] = employee;
-    });
-    if (has_companions) store::CloseFile(companions);
-    store::CloseFile(data);
+  const bool read = payroll::ScanEmployeesWithCompanions(
+      w, [&](std::int32_t record_number, EmployeeRecord& record,
+             const payroll::EmployeeCompanion* companion) {
+        Employee employee{record_number, record, {}, 0};
+        if (companion != nullptr) {
+          employee.companion = *companion;
+        } else {
+          employee.companion = payroll::NewEmployeeCompanion(record.EmployeeNo.str());
+          payroll::DeriveCompanionTotals(record, federal, employee.companion);
+        }
+        employees[CodeKey(record.EmployeeNo.str())] = employee;
+      });
+  if (!read) {
+    err << "KFILES: cannot open the employee file " << payroll::EmployeeDataName(w) << "\n";
+    return 1;
   }
 
   std::vector<std::string> problems;

@@ -204,6 +204,23 @@ bool OpenEmployeeCompanionReadOnly(store::DataFile& file, std::string_view work_
   return store::StoreOk;
 }
 
+bool ScanEmployeesWithCompanions(std::string_view work_file, const CompanionVisitor& visit) {
+  store::DataFile data;
+  store::OpenFileReadOnly(data, EmployeeDataName(work_file), kEmployeeRecordLength);
+  if (!store::StoreOk) return false;
+  store::DataFile companions;
+  const bool has_companions = OpenEmployeeCompanionReadOnly(companions, work_file);
+  ScanEmployees(data, [&](std::int32_t record_number, EmployeeRecord& record) {
+    EmployeeCompanion companion{};
+    const bool found = has_companions && ReadEmployeeCompanion(companions, record_number,
+                                                               record.EmployeeNo.str(), companion);
+    visit(record_number, record, found ? &companion : nullptr);
+  });
+  if (has_companions) store::CloseFile(companions);
+  store::CloseFile(data);
+  return true;
+}
+
 bool ReadEmployeeCompanion(store::DataFile& file, std::int32_t record_number, std::string_view code,
                            EmployeeCompanion& companion) {
   if (record_number < 1 || record_number >= store::FileRecCount(file)) return false;

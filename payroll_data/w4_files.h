@@ -8,6 +8,7 @@
 #define PAYROLL_DATA_W4_FILES_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -82,6 +83,14 @@ bool OpenEmployeeCompanionReadOnly(store::DataFile& file, std::string_view work_
 // record or it belongs to another code; `companion` is then untouched.
 bool ReadEmployeeCompanion(store::DataFile& file, std::int32_t record_number, std::string_view code,
                            EmployeeCompanion& companion);
+
+// Reads W.DAT and W.DA2 read-only and hands each employee in use, in
+// record-number order, to `visit` with its companion record (nullptr when
+// W.DA2 is missing or holds no record of that code). False, with nothing
+// visited, when W.DAT cannot be opened.
+using CompanionVisitor = std::function<void(std::int32_t record_number, EmployeeRecord& record,
+                                            const EmployeeCompanion* companion)>;
+bool ScanEmployeesWithCompanions(std::string_view work_file, const CompanionVisitor& visit);
 
 // Writes the companion of employee record `record_number`; the file grows
 // with empty records up to it when needed.
